@@ -1,0 +1,35 @@
+# Sourced by play.sh, test.sh and bench.sh: installs the Debian packages the build needs, once.
+# Usage: vellora_install_packages PACKAGE...
+
+vellora_missing_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  printf '%s\n' "${missing[@]}"
+}
+
+vellora_install_packages() {
+  local missing
+  mapfile -t missing < <(vellora_missing_packages "$@")
+  [ "${#missing[@]}" -eq 0 ] && return 0
+  [ -n "${missing[0]}" ] || return 0
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "need root (or sudo) to install: ${missing[*]}" >&2; return 1; }
+    sudo=(sudo)
+  fi
+  echo "Installing: ${missing[*]}" >&2
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+}
+
+# What building and playing needs.
+VELLORA_BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsdl2-dev)
+# What the test suite needs on top.
+VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev)
+
+vellora_jobs() { nproc 2>/dev/null || echo 2; }

@@ -1,0 +1,20 @@
+#include "console/console.h"
+
+namespace vellora {
+
+Console::Console(Display& display, KeySource& keys, Clock& clock, TonePlayer& tones)
+    : display_(display), keys_(keys), clock_(clock), tones_(tones) {
+  screen_.setBellHandler([this] { tones_.beep(); });
+  tones_.setBeforeWait([this] { display_.present(screen_); });
+  tones_.setBell([this] { display_.bell(); });
+}
+
+void Console::initScreen(std::source_location where) {
+  display_.open(where);
+  screen_.initScreen();
+  display_.present(screen_);
+}
+
+void Console::randomizeFromTimer() { random_.randomizeFromTimer(timeOfDay(clock_.localTime())); }
+
+}  // namespace vellora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <source_location>
+
+#include "console/keys.h"
+#include "console/random.h"
+
+namespace vellora {
+
+class TextScreen;
+
+// Where the screen model is shown: a terminal in the program, a fake in tests.
+class Display {
+ public:
+  virtual ~Display() = default;
+  // Takes over the terminal (called by initScreen, before anything is shown). Raises the RunError
+  // "Illegal function call" (with `where`) when there is no terminal to show the screen on.
+  virtual void open(std::source_location where) = 0;
+  // Hands the screen to the user: called whenever the program is about to wait (for a key, for
+  // tones, at the end), so a whole pass of the game reaches the terminal as one update. May block
+  // while the terminal is too small to show the screen.
+  virtual void present(const TextScreen& screen) = 0;
+  // The console's bell (code 7).
+  virtual void bell() = 0;
+};
+
+// Where keys come from: the terminal's keyboard, redirected standard input, or a script in tests.
+class KeySource {
+ public:
+  virtual ~KeySource() = default;
+  // Blocks until a key arrives. Redirected input that has ended gives KeyKind::endOfInput (again
+  // on every later call). Throws StopRequest when the program is told to stop.
+  virtual Key waitKey() = 0;
+  // True when a key can be read at once, without blocking.
+  virtual bool keyWaiting() = 0;
+  // Throws away everything typed so far.
+  virtual void discardTypeahead() = 0;
+  // False when keys come from redirected standard input (bytes, not keys).
+  virtual bool isTerminal() const = 0;
+};
+
+// The local time of day.
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual LocalTime localTime() = 0;
+};
+
+}  // namespace vellora

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <source_location>
+
+#include "console/real.h"
+
+namespace vellora {
+
+// What the speaker does after a player tick.
+struct SpeakerState {
+  bool on = false;
+  std::uint16_t divisor = 0;  // the timer divisor: the tone sounds at kTimerHz / divisor
+  friend bool operator==(const SpeakerState&, const SpeakerState&) = default;
+};
+
+// The background tone player: a ring of 5-byte tone records, driven by player ticks of 2048 timer
+// counts (about 1.7164 ms). The game's side (playTone, beep, stopAllTones) and the driver's side
+// (tick) share the fields under one lock; the game's waits block on a condition variable that the
+// tick signals.
+class TonePlayer {
+ public:
+  static constexpr double kTimerHz = 1193182.0;
+  static constexpr int kTimerCountsPerTick = 2048;
+  static constexpr int kQueueBytes = 192;
+  static constexpr int kRecordBytes = 5;
+  static constexpr int kMaxBytesBeforeAppend = 187;
+
+  // `background`: something else (an audio callback or a clock thread) calls tick().
+  // `manual`: nothing does; a wait runs the ticks itself, one after another, until it is over.
+  // Tests use `manual` to see on which tick a call returns, with no clock and no sleeping.
+  enum class Drive { background, manual };
+
+  explicit TonePlayer(Drive drive = Drive::background);
+
+  // Queues a tone of `duration_ticks` system clock ticks; waits first until at most one tone is
+  // waiting and the sounding one is in its last tick. Raises "Illegal function call" on bad
+  // arguments.
+  void playTone(int frequency_hz, Real duration_ticks,
+                std::source_location where = std::source_location::current());
+  // Waits until nothing is queued or sounding, then sounds the console's bell.
+  void beep();
+  // Silences the speaker and drops every queued tone at once.
+  void stopAllTones();
+
+  // Called just before the game's side blocks (to hand the screen to the terminal first).
+  void setBeforeWait(std::function<void()> hook);
+  // Sounds the console's bell.
+  void setBell(std::function<void()> hook);
+
+  // The driver's side: runs one player tick if the player is active and returns the speaker's
+  // state after it. Cheap, never blocks beyond the shared lock.
+  SpeakerState tick();
+  SpeakerState speaker() const;
+  bool active() const;
+  // Blocks a driver thread until the player is active; false once a stop was requested.
+  bool waitUntilActive();
+  // Wakes every wait; the game's side then throws StopRequest(signal_number).
+  void requestStop(int signal_number);
+
+  // Observers for tests.
+  int waitingCount() const;
+  int ticksLeft() const;
+  int queueBytesUsed() const;
+  int tickPhase() const;
+  std::uint64_t ticksRun() const;  // player ticks run since construction
+
+ private:
+  // (members chosen by the implementation)
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  Drive drive_;
+  std::array<std::uint8_t, kQueueBytes> queue_{};
+  int head_ = 0;
+  int used_ = 0;
+  std::uint16_t waiting_ = 0;
+  std::uint16_t ticks_left_ = 0;
+  bool active_ = false;
+  std::uint8_t tick_phase_ = 8;
+  SpeakerState speaker_{};
+  std::uint64_t ticks_run_ = 0;
+  int stop_signal_ = 0;
+  std::function<void()> before_wait_;
+  std::function<void()> bell_;
+};
+
+}  // namespace vellora
