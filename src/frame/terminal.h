@@ -1,0 +1,47 @@
+#pragma once
+
+#include <memory>
+#include <source_location>
+
+#include "console/keys.h"
+#include "console/seams.h"
+
+namespace vellora {
+
+// The real terminal, through ncursesw: shows the screen model's cells on the alternate screen and
+// reads keys with terminfo's key decoding. The display is standard output when that is a terminal,
+// otherwise the controlling terminal (/dev/tty).
+class Terminal : public Display, public KeySource {
+ public:
+  Terminal();
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Display. open() raises "Illegal function call" when there is no terminal at all.
+  void open(std::source_location where) override;
+  void present(const TextScreen& screen) override;
+  void bell() override;
+
+  // KeySource (the terminal's keyboard).
+  Key waitKey() override;
+  bool keyWaiting() override;
+  void discardTypeahead() override;
+  bool isTerminal() const override { return true; }
+
+  bool isOpen() const;
+  // Gives the terminal back exactly as it was found: leaves the alternate screen, restores the
+  // modes, shows the cursor, resets colours. Safe to call more than once and after a failed open.
+  void close();
+  // For fatal signal handlers: restores the terminal modes and writes the reset sequences with
+  // async-signal-safe calls only.
+  void emergencyRestore() noexcept;
+  // Thread-safe: wakes a blocked waitKey, which then throws StopRequest(signal_number).
+  void requestStop(int signal_number);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vellora
