@@ -83,6 +83,12 @@ class TextScreen {
  private:
   static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
   void drawFunctionKeyRow();
+  // Marks the screen used and bumps the revision.
+  void changed();
+  void removeCursor();
+  // Stores a code in the current colour (a space always in colour 0).
+  void storeCell(int row, int column, std::uint8_t code);
+  void blankRows(int first_row, int last_row);
 
   std::array<Cell, kRows * kColumns> cells_{};
   CursorPos cursor_{};
