@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cmath>
-#include <source_location>
+#include "console/source_location.h"
 
 #include "console/run_error.h"
 

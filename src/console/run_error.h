@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <exception>
-#include <source_location>
+#include "console/source_location.h"
 
 namespace vellora {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <source_location>
+#include "console/source_location.h"
 
 #include "console/keys.h"
 #include "console/random.h"

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <source_location>
+#include "console/source_location.h"
 #include <string>
 #include <string_view>
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <source_location>
+#include "console/source_location.h"
 
 #include "console/real.h"
 

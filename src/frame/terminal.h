@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
+#include "console/source_location.h"
 
 #include "console/keys.h"
 #include "console/seams.h"
