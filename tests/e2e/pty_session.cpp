@@ -1,0 +1,504 @@
+#include "e2e/pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utmp.h>
+#include <vterm.h>
+
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+#include <stdexcept>
+
+namespace vellora::e2e {
+
+namespace {
+
+constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
+void appendUtf8(std::string& out, std::uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else if (code < 0x10000) {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (code >> 18));
+    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+std::string rtrim(std::string text) {
+  while (!text.empty() && text.back() == ' ') {
+    text.pop_back();
+  }
+  return text;
+}
+
+int paletteIndex(const VTermColor& colour, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour)) {
+    return -1;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&colour)) {
+    return colour.indexed.idx;
+  }
+  return -2;  // a direct RGB colour, which the game never asks for
+}
+
+ExitStatus decode(int wait_status) {
+  ExitStatus status;
+  status.exited = true;
+  if (WIFEXITED(wait_status)) {
+    status.code = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    status.by_signal = true;
+    status.code = 128 + WTERMSIG(wait_status);
+  }
+  return status;
+}
+
+}  // namespace
+
+struct VTermHooks {
+  static int setTermProp(VTermProp prop, VTermValue* value, void* user) {
+    if (prop == VTERM_PROP_ALTSCREEN) {
+      static_cast<PtySession*>(user)->alt_screen_ = value->boolean != 0;
+    }
+    return 1;
+  }
+  static int bell(void* user) {
+    ++static_cast<PtySession*>(user)->bell_count_;
+    return 1;
+  }
+};
+
+namespace {
+const VTermScreenCallbacks kScreenCallbacks = {
+    nullptr,                   // damage
+    nullptr,                   // moverect
+    nullptr,                   // movecursor
+    &VTermHooks::setTermProp,  // settermprop
+    &VTermHooks::bell,         // bell
+    nullptr,                   // resize
+    nullptr,                   // sb_pushline
+    nullptr,                   // sb_popline
+};
+}  // namespace
+
+std::string gamePath() {
+  return VELLORA_GAME_PATH;
+}
+
+PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.cols) {
+  vt_ = vterm_new(rows_, cols_);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  vterm_screen_set_callbacks(screen_, &kScreenCallbacks, this);
+  vterm_screen_enable_altscreen(screen_, 1);
+  vterm_screen_reset(screen_, 1);
+
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows_);
+  size.ws_col = static_cast<unsigned short>(cols_);
+  if (openpty(&master_fd_, &slave_fd_, nullptr, nullptr, &size) != 0) {
+    fail("openpty");
+  }
+  fcntl(master_fd_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_fd_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+  tcgetattr(slave_fd_, &modes_at_start_);
+
+  int stdin_pipe[2] = {-1, -1};
+  if (launch.redirected_stdin) {
+    if (pipe2(stdin_pipe, O_CLOEXEC) != 0) {
+      fail("pipe");
+    }
+    // Small enough for the pipe's buffer, so it can be written in full before the child runs.
+    const std::string& bytes = *launch.redirected_stdin;
+    if (write(stdin_pipe[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      fail("write to the input pipe");
+    }
+    close(stdin_pipe[1]);
+  }
+  int stderr_pipe[2] = {-1, -1};
+  if (launch.capture_stderr) {
+    if (pipe2(stderr_pipe, O_CLOEXEC) != 0) {
+      fail("pipe");
+    }
+    stderr_fd_ = stderr_pipe[0];
+    fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
+  }
+
+  // Everything the child needs is built before fork, so that it only has to exec.
+  std::vector<std::string> env = {
+      "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "SDL_AUDIODRIVER=dummy", "TZ=UTC",
+      "PATH=/usr/bin:/bin",  "HOME=/tmp"};
+  if (launch.frozen_time) {
+    // The sanitizer runtime wants to be loaded first; libfaketime only wraps time calls, so the
+    // order does not matter here.
+    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
+    env.push_back("FAKETIME=" + *launch.frozen_time);
+    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
+  env.insert(env.end(), launch.extra_env.begin(), launch.extra_env.end());
+  std::vector<char*> env_pointers;
+  for (std::string& entry : env) {
+    env_pointers.push_back(entry.data());
+  }
+  env_pointers.push_back(nullptr);
+  std::vector<std::string> argv = launch.argv;
+  std::vector<char*> argv_pointers;
+  for (std::string& arg : argv) {
+    argv_pointers.push_back(arg.data());
+  }
+  argv_pointers.push_back(nullptr);
+
+  pid_ = fork();
+  if (pid_ < 0) {
+    fail("fork");
+  }
+  if (pid_ == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (login_tty(slave_fd_) != 0) {
+      _exit(126);
+    }
+    if (stdin_pipe[0] >= 0) {
+      dup2(stdin_pipe[0], 0);
+    }
+    if (stderr_pipe[1] >= 0) {
+      dup2(stderr_pipe[1], 2);
+    }
+    execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
+    _exit(127);
+  }
+  if (stdin_pipe[0] >= 0) {
+    close(stdin_pipe[0]);
+  }
+  if (stderr_pipe[1] >= 0) {
+    close(stderr_pipe[1]);
+  }
+  pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  if (pid_fd_ < 0) {
+    fail("pidfd_open");
+  }
+}
+
+PtySession::~PtySession() {
+  if (!exit_) {
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+  for (int fd : {master_fd_, slave_fd_, stderr_fd_, pid_fd_}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+  vterm_free(vt_);
+}
+
+void PtySession::sendKeys(std::string_view bytes) {
+  while (!bytes.empty() && master_fd_ >= 0) {
+    ssize_t written = write(master_fd_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    } else if (written < 0 && errno == EAGAIN) {
+      pollfd out{master_fd_, POLLOUT, 0};
+      poll(&out, 1, 1000);
+    } else if (written < 0 && errno != EINTR) {
+      return;
+    }
+  }
+}
+
+void PtySession::feed(const char* bytes, std::size_t length) {
+  transcript_.append(bytes, length);
+  vterm_input_write(vt_, bytes, length);
+  answerQueries();
+}
+
+void PtySession::answerQueries() {
+  char reply[256];
+  std::size_t length = 0;
+  while ((length = vterm_output_read(vt_, reply, sizeof reply)) > 0) {
+    sendKeys(std::string_view(reply, length));
+  }
+}
+
+void PtySession::drainStderr() {
+  if (stderr_fd_ < 0) {
+    return;
+  }
+  char buffer[4096];
+  ssize_t got = 0;
+  while ((got = read(stderr_fd_, buffer, sizeof buffer)) > 0) {
+    stderr_text_.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
+void PtySession::reapIfEnded() {
+  if (exit_) {
+    return;
+  }
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) == pid_) {
+    exit_ = decode(status);
+  }
+}
+
+bool PtySession::pump(std::chrono::milliseconds timeout) {
+  pollfd fds[3] = {{master_fd_, POLLIN, 0}, {exit_ ? -1 : pid_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+  int ready = poll(fds, 3, static_cast<int>(timeout.count()));
+  if (ready <= 0) {
+    return false;
+  }
+  bool progressed = false;
+  if (fds[0].revents & POLLIN) {
+    char buffer[8192];
+    ssize_t got = read(master_fd_, buffer, sizeof buffer);
+    if (got > 0) {
+      feed(buffer, static_cast<std::size_t>(got));
+      progressed = true;
+    }
+  }
+  if (fds[2].revents & (POLLIN | POLLHUP)) {
+    std::size_t before = stderr_text_.size();
+    drainStderr();
+    progressed = progressed || stderr_text_.size() != before;
+  }
+  if (fds[1].revents & POLLIN) {
+    reapIfEnded();
+    progressed = true;
+  }
+  return progressed;
+}
+
+::testing::AssertionResult PtySession::waitFor(const std::function<bool()>& predicate, std::string_view what,
+                                               std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (true) {
+    if (predicate()) {
+      return ::testing::AssertionSuccess();
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) {
+      break;
+    }
+    bool progressed = pump(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + 1ms);
+    if (!progressed && exit_) {
+      // The child is gone and everything it wrote has been read.
+      if (predicate()) {
+        return ::testing::AssertionSuccess();
+      }
+      break;
+    }
+  }
+  ::testing::AssertionResult result = ::testing::AssertionFailure();
+  result << "waited " << timeout.count() << " ms for: " << what;
+  if (exit_) {
+    result << "\n(the program had ended with status " << exit_->code
+           << (exit_->by_signal ? ", by a signal" : "") << ")";
+  }
+  result << "\nscreen:\n" << screenDump();
+  if (!stderr_text_.empty()) {
+    result << "standard error:\n" << stderr_text_;
+  }
+  return result;
+}
+
+::testing::AssertionResult PtySession::waitForText(int row, std::string_view text,
+                                                   std::chrono::milliseconds timeout) {
+  std::ostringstream what;
+  what << "row " << row << " to contain \"" << text << "\"";
+  return waitFor([&] { return rowText(row).find(text) != std::string::npos; }, what.str(), timeout);
+}
+
+::testing::AssertionResult PtySession::waitForPrompt(std::string_view prompt,
+                                                     std::chrono::milliseconds timeout) {
+  std::ostringstream what;
+  what << "the cursor's row to end with \"" << prompt << "\"";
+  const std::string wanted = rtrim(std::string(prompt));
+  return waitFor(
+      [&] {
+        const std::string row = rowText(cursorRow());
+        return row.size() >= wanted.size() &&
+               row.compare(row.size() - wanted.size(), wanted.size(), wanted) == 0;
+      },
+      what.str(), timeout);
+}
+
+::testing::AssertionResult PtySession::screenMatches(const std::map<int, std::string>& expected_rows) const {
+  bool same = true;
+  for (const auto& [row, text] : expected_rows) {
+    same = same && rowText(row) == rtrim(text);
+  }
+  if (same) {
+    return ::testing::AssertionSuccess();
+  }
+  std::ostringstream out;
+  out << "expected (rows marked ~ are not checked):\n";
+  for (int row = 1; row <= rows_; ++row) {
+    auto it = expected_rows.find(row);
+    out << (row < 10 ? " " : "") << row << (it == expected_rows.end() ? "~" : "|")
+        << (it == expected_rows.end() ? "" : rtrim(it->second)) << "\n";
+  }
+  out << "actual (rows marked ! differ):\n";
+  for (int row = 1; row <= rows_; ++row) {
+    auto it = expected_rows.find(row);
+    const bool differs = it != expected_rows.end() && rowText(row) != rtrim(it->second);
+    out << (row < 10 ? " " : "") << row << (differs ? "!" : "|") << rowText(row) << "\n";
+  }
+  return ::testing::AssertionFailure() << out.str();
+}
+
+std::string PtySession::charAt(int row, int col) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  std::string out;
+  for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+    appendUtf8(out, cell.chars[i]);
+  }
+  return out;
+}
+
+std::string PtySession::rowText(int row) const {
+  if (row < 1 || row > rows_) {
+    return {};
+  }
+  std::string out;
+  for (int col = 1; col <= cols_; ++col) {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+    if (cell.chars[0] == 0) {
+      out += ' ';
+    } else {
+      for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
+        appendUtf8(out, cell.chars[i]);
+      }
+    }
+    if (cell.width > 1) {
+      col += cell.width - 1;
+    }
+  }
+  return rtrim(out);
+}
+
+int PtySession::colourAt(int row, int col) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  return paletteIndex(cell.fg, true);
+}
+
+int PtySession::backgroundAt(int row, int col) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  return paletteIndex(cell.bg, false);
+}
+
+int PtySession::cursorRow() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row + 1;
+}
+
+int PtySession::cursorCol() const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col + 1;
+}
+
+std::string PtySession::screenDump() const {
+  std::ostringstream out;
+  for (int row = 1; row <= rows_; ++row) {
+    out << (row < 10 ? " " : "") << row << (row == cursorRow() ? ">" : "|") << rowText(row) << "\n";
+  }
+  out << "(cursor at row " << cursorRow() << ", column " << cursorCol() << "; "
+      << (alt_screen_ ? "alternate" : "main") << " screen)\n";
+  return out.str();
+}
+
+void PtySession::resize(int rows, int cols) {
+  rows_ = rows;
+  cols_ = cols;
+  vterm_set_size(vt_, rows, cols);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(cols);
+  ioctl(master_fd_, TIOCSWINSZ, &size);
+}
+
+void PtySession::sendSignal(int signal_number) {
+  kill(pid_, signal_number);
+}
+
+void PtySession::hangUp() {
+  if (master_fd_ >= 0) {
+    close(master_fd_);
+    master_fd_ = -1;
+  }
+}
+
+ExitStatus PtySession::waitExit(std::chrono::milliseconds timeout) {
+  waitFor([&] { return exit_.has_value(); }, "the program to end", timeout);
+  if (exit_) {
+    // Whatever the child wrote just before it ended.
+    while (pump(0ms)) {
+    }
+    drainStderr();
+    return *exit_;
+  }
+  return ExitStatus{};
+}
+
+termios PtySession::modesNow() const {
+  termios modes{};
+  tcgetattr(slave_fd_, &modes);
+  return modes;
+}
+
+::testing::AssertionResult sameModes(const termios& before, const termios& after) {
+  std::ostringstream diff;
+  auto flag = [&](const char* name, tcflag_t a, tcflag_t b) {
+    if (a != b) {
+      diff << name << " was 0x" << std::hex << a << ", now 0x" << b << std::dec << "\n";
+    }
+  };
+  flag("c_iflag", before.c_iflag, after.c_iflag);
+  flag("c_oflag", before.c_oflag, after.c_oflag);
+  flag("c_cflag", before.c_cflag, after.c_cflag);
+  flag("c_lflag", before.c_lflag, after.c_lflag);
+  for (int i = 0; i < NCCS; ++i) {
+    if (before.c_cc[i] != after.c_cc[i]) {
+      diff << "c_cc[" << i << "] was " << int{before.c_cc[i]} << ", now " << int{after.c_cc[i]} << "\n";
+    }
+  }
+  if (cfgetispeed(&before) != cfgetispeed(&after) || cfgetospeed(&before) != cfgetospeed(&after)) {
+    diff << "the line speed changed\n";
+  }
+  if (diff.str().empty()) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "the terminal modes differ from those found at start:\n"
+                                       << diff.str();
+}
+
+}  // namespace vellora::e2e
