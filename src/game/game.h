@@ -32,4 +32,9 @@ bool playerTurn(Console& console, GameState& state);
 // The dealer's passes and the settlement; always ends the round.
 void dealerTurn(Console& console, GameState& state);
 
+// The title screen, rows 1 to 21, leaving colour 7 in effect for the pause that follows.
+void showTitleScreen(Console& console);
+// The closing screen's texts, ending with the cursor at row 29, column 1.
+void showClosingScreen(Console& console);
+
 }  // namespace vellora
