@@ -1,23 +1,267 @@
-// Placeholder until the tone player lands.
 #include "console/tone_player.h"
 
+#include <bit>
+#include <cmath>
+#include <utility>
+
+#include "console/run_error.h"
+
 namespace vellora {
-TonePlayer::TonePlayer(Drive drive) : drive_(drive) {}
-void TonePlayer::playTone(int, Real, std::source_location) {}
-void TonePlayer::beep() {
-  if (bell_) bell_();
+
+namespace {
+
+constexpr std::uint16_t kMaxLengthTicks = 65535;
+constexpr std::uint8_t kToneKind = 1;
+constexpr std::uint16_t kSilentDivisor = 18;  // what frequency 0 gets: about 66 kHz, never heard
+constexpr double kDivisorClockHz = 1193180.0;
+constexpr int kLowestFrequencyHz = 37;
+constexpr int kHighestFrequencyHz = 32767;
+constexpr int kPlayerTicksPerClockTick = 22;  // with the half added on, 33 per 32 clock ticks
+
+// Round to the nearest integer, ties to even, whatever rounding mode the floating-point unit is in.
+double roundHalfEven(double value) {
+  const double below = std::floor(value);
+  const double fraction = value - below;
+  if (fraction > 0.5) {
+    return below + 1.0;
+  }
+  if (fraction < 0.5) {
+    return below;
+  }
+  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
-void TonePlayer::stopAllTones() {}
-void TonePlayer::setBeforeWait(std::function<void()> hook) { before_wait_ = std::move(hook); }
-void TonePlayer::setBell(std::function<void()> hook) { bell_ = std::move(hook); }
-SpeakerState TonePlayer::tick() { return {}; }
-SpeakerState TonePlayer::speaker() const { return {}; }
-bool TonePlayer::active() const { return false; }
-bool TonePlayer::waitUntilActive() { return false; }
-void TonePlayer::requestStop(int) {}
-int TonePlayer::waitingCount() const { return 0; }
-int TonePlayer::ticksLeft() const { return 0; }
-int TonePlayer::queueBytesUsed() const { return 0; }
-int TonePlayer::tickPhase() const { return 8; }
-std::uint64_t TonePlayer::ticksRun() const { return 0; }
+
+}  // namespace
+
+TonePlayer::TonePlayer(Drive drive) : drive_(drive) {}
+
+void TonePlayer::playTone(int frequency_hz, Real duration_ticks, std::source_location where) {
+  const auto bits = std::bit_cast<std::uint32_t>(duration_ticks);
+  if ((bits & 0x80000000u) != 0) {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
+  // Bits 16 to 30 clear: +0 and the tiniest values below 2^-133 count as zero.
+  if ((bits & 0x7fff0000u) == 0) {
+    stopAllTones();
+    return;
+  }
+  // Infinities, NaN and anything from 2^31 up are refused like every other duration that is too long.
+  const double duration = duration_ticks;
+  if (!(duration < 2147483648.0) || roundHalfEven(duration) >= 65536.0) {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
+  // The product of a single and 22 fits a double's mantissa, so it is exact before the rounding.
+  const double scaled = roundHalfEven(duration * kPlayerTicksPerClockTick);
+  const auto n = static_cast<std::uint32_t>(scaled > kMaxLengthTicks ? kMaxLengthTicks : scaled);
+  if (n == 0) {
+    return;
+  }
+
+  std::unique_lock lock(mutex_);
+  waitFor(lock, WaitFor::roomForTone);
+  const std::uint32_t length = n + n / 2;
+  const auto length_ticks = static_cast<std::uint16_t>(length > kMaxLengthTicks ? kMaxLengthTicks : length);
+  std::uint16_t divisor = 0;
+  if (frequency_hz == 0) {
+    divisor = kSilentDivisor;
+  } else if (frequency_hz >= kLowestFrequencyHz && frequency_hz <= kHighestFrequencyHz) {
+    divisor = static_cast<std::uint16_t>(kDivisorClockHz / frequency_hz);
+  } else {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
+  waitFor(lock, WaitFor::queueRoom);
+  appendLocked(length_ticks, divisor);
+  if (!active_) {
+    // The speaker channel is reprogrammed here and holds still until the first tick loads a divisor,
+    // so nothing sounds before the tone's own first tick.
+    active_ = true;
+    changed_.notify_all();
+  }
+}
+
+void TonePlayer::beep() {
+  {
+    std::unique_lock lock(mutex_);
+    waitFor(lock, WaitFor::idle);
+  }
+  if (bell_) {
+    bell_();
+  }
+}
+
+void TonePlayer::stopAllTones() {
+  std::lock_guard lock(mutex_);
+  stopLocked();
+}
+
+void TonePlayer::setBeforeWait(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  before_wait_ = std::move(hook);
+}
+
+void TonePlayer::setBell(std::function<void()> hook) {
+  std::lock_guard lock(mutex_);
+  bell_ = std::move(hook);
+}
+
+SpeakerState TonePlayer::tick() {
+  std::lock_guard lock(mutex_);
+  tickLocked();
+  return speaker_;
+}
+
+SpeakerState TonePlayer::speaker() const {
+  std::lock_guard lock(mutex_);
+  return speaker_;
+}
+
+bool TonePlayer::active() const {
+  std::lock_guard lock(mutex_);
+  return active_;
+}
+
+bool TonePlayer::waitUntilActive() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return active_ || stop_requested_; });
+  return !stop_requested_;
+}
+
+bool TonePlayer::waitUntilActive(std::stop_token stop) {
+  // The callback runs in the thread that requests the stop; taking the lock before notifying makes
+  // sure the waiter is either still before its check or already blocked, never in between.
+  const std::stop_callback wake(stop, [this] {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  });
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] { return active_ || stop_requested_ || stop.stop_requested(); });
+  return !stop_requested_ && !stop.stop_requested();
+}
+
+void TonePlayer::requestStop(int signal_number) {
+  std::lock_guard lock(mutex_);
+  if (!stop_requested_) {
+    stop_requested_ = true;
+    stop_signal_ = signal_number;
+  }
+  changed_.notify_all();
+}
+
+int TonePlayer::waitingCount() const {
+  std::lock_guard lock(mutex_);
+  return waiting_;
+}
+
+int TonePlayer::ticksLeft() const {
+  std::lock_guard lock(mutex_);
+  return ticks_left_;
+}
+
+int TonePlayer::queueBytesUsed() const {
+  std::lock_guard lock(mutex_);
+  return used_;
+}
+
+int TonePlayer::tickPhase() const {
+  std::lock_guard lock(mutex_);
+  return tick_phase_;
+}
+
+std::uint64_t TonePlayer::ticksRun() const {
+  std::lock_guard lock(mutex_);
+  return ticks_run_;
+}
+
+bool TonePlayer::satisfiedLocked(WaitFor what) const {
+  switch (what) {
+    case WaitFor::roomForTone:
+      return waiting_ <= 1 && ticks_left_ <= 1;
+    case WaitFor::queueRoom:
+      return used_ <= kMaxBytesBeforeAppend;
+    case WaitFor::idle:
+      return !active_;
+  }
+  return true;
+}
+
+void TonePlayer::waitFor(std::unique_lock<std::mutex>& lock, WaitFor what) {
+  if (satisfiedLocked(what)) {
+    return;
+  }
+  if (before_wait_) {
+    // The hook writes to the terminal: the ticks must not be held up meanwhile.
+    const std::function<void()> hook = before_wait_;
+    lock.unlock();
+    hook();
+    lock.lock();
+  }
+  while (!satisfiedLocked(what)) {
+    if (stop_requested_) {
+      throw StopRequest(stop_signal_);
+    }
+    if (drive_ == Drive::manual) {
+      tickLocked();
+    } else {
+      changed_.wait(lock);
+    }
+  }
+}
+
+void TonePlayer::tickLocked() {
+  if (!active_) {
+    return;
+  }
+  ++ticks_run_;
+  if (ticks_left_ > 0) {
+    --ticks_left_;
+  }
+  if (ticks_left_ == 0) {
+    if (used_ == 0) {
+      stopLocked();
+    } else {
+      const auto byte = [this](int offset) {
+        return queue_[static_cast<std::size_t>((head_ + offset) % kQueueBytes)];
+      };
+      const std::uint8_t kind = byte(0);
+      ticks_left_ = static_cast<std::uint16_t>(byte(1) | byte(2) << 8);
+      const auto divisor = static_cast<std::uint16_t>(byte(3) | byte(4) << 8);
+      head_ = (head_ + kRecordBytes) % kQueueBytes;
+      used_ -= kRecordBytes;
+      if (kind != 0) {
+        --waiting_;
+      }
+      speaker_ = SpeakerState{true, divisor};
+    }
+  }
+  // Every 32nd tick would be passed on to the system's own timer routine; nothing depends on that
+  // here but the phase itself, which carries over from one playback to the next.
+  tick_phase_ = static_cast<std::uint8_t>(tick_phase_ - 8);
+  changed_.notify_all();
+}
+
+void TonePlayer::stopLocked() {
+  waiting_ = 0;
+  ticks_left_ = 0;
+  active_ = false;
+  head_ = 0;
+  used_ = 0;
+  speaker_.on = false;
+  changed_.notify_all();
+}
+
+void TonePlayer::appendLocked(std::uint16_t length_ticks, std::uint16_t divisor) {
+  const std::uint8_t record[kRecordBytes] = {
+      kToneKind,
+      static_cast<std::uint8_t>(length_ticks & 0xff),
+      static_cast<std::uint8_t>(length_ticks >> 8),
+      static_cast<std::uint8_t>(divisor & 0xff),
+      static_cast<std::uint8_t>(divisor >> 8),
+  };
+  for (int i = 0; i < kRecordBytes; ++i) {
+    queue_[static_cast<std::size_t>((head_ + used_ + i) % kQueueBytes)] = record[i];
+  }
+  used_ += kRecordBytes;
+  ++waiting_;
+}
+
 }  // namespace vellora

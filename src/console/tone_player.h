@@ -5,9 +5,10 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include "console/source_location.h"
+#include <stop_token>
 
 #include "console/real.h"
+#include "console/source_location.h"
 
 namespace vellora {
 
@@ -59,6 +60,8 @@ class TonePlayer {
   bool active() const;
   // Blocks a driver thread until the player is active; false once a stop was requested.
   bool waitUntilActive();
+  // The same, and also false once `stop` is requested (a driver being retired or shut down).
+  bool waitUntilActive(std::stop_token stop);
   // Wakes every wait; the game's side then throws StopRequest(signal_number).
   void requestStop(int signal_number);
 
@@ -70,19 +73,30 @@ class TonePlayer {
   std::uint64_t ticksRun() const;  // player ticks run since construction
 
  private:
-  // (members chosen by the implementation)
+  // What a blocked call of the game's side is waiting for.
+  enum class WaitFor { roomForTone, queueRoom, idle };
+
+  bool satisfiedLocked(WaitFor what) const;
+  // Blocks (or, on manual drive, runs ticks) until `what` holds. Hands the screen over first, and
+  // only when a wait is needed at all.
+  void waitFor(std::unique_lock<std::mutex>& lock, WaitFor what);
+  void tickLocked();
+  void stopLocked();
+  void appendLocked(std::uint16_t length_ticks, std::uint16_t divisor);
+
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   Drive drive_;
   std::array<std::uint8_t, kQueueBytes> queue_{};
-  int head_ = 0;
-  int used_ = 0;
+  int head_ = 0;  // index of the oldest record's first byte
+  int used_ = 0;  // bytes in use
   std::uint16_t waiting_ = 0;
   std::uint16_t ticks_left_ = 0;
   bool active_ = false;
   std::uint8_t tick_phase_ = 8;
   SpeakerState speaker_{};
   std::uint64_t ticks_run_ = 0;
+  bool stop_requested_ = false;
   int stop_signal_ = 0;
   std::function<void()> before_wait_;
   std::function<void()> bell_;

@@ -1,0 +1,95 @@
+#include "console/tone_clock.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+
+namespace vellora {
+
+namespace {
+
+// A player tick is 2048 counts of the 1,193,182 Hz timer: 1,716,400 ns and a remainder that is carried
+// so that the deadlines never drift.
+constexpr std::int64_t kTickNumeratorNs = 2048LL * 1'000'000'000LL;
+constexpr std::int64_t kTimerHz = 1193182;
+constexpr std::int64_t kTickWholeNs = kTickNumeratorNs / kTimerHz;
+constexpr std::int64_t kTickRemainder = kTickNumeratorNs % kTimerHz;
+
+// Signals are the main thread's business: it waits for input and must be the one they interrupt.
+void blockAsynchronousSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
+    sigdelset(&set, synchronous);
+  }
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+}  // namespace
+
+ToneClock::ToneClock(TonePlayer& player) : player_(player), thread_([this] { run(); }) {}
+
+ToneClock::~ToneClock() {
+  requestShutdown();
+  join();
+}
+
+void ToneClock::requestRetire() {
+  wake_.request_stop();
+}
+
+void ToneClock::requestShutdown() {
+  shutdown_.store(true);
+  wake_.request_stop();
+}
+
+void ToneClock::join() {
+  if (thread_.joinable()) {
+    thread_.join();
+  }
+}
+
+void ToneClock::run() {
+  blockAsynchronousSignals();
+  while (!shutdown_.load() && player_.waitUntilActive(wake_.get_token())) {
+    drive();
+  }
+}
+
+void ToneClock::drive() {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::int64_t deadline_ns = 0;  // of the next tick, from `start`
+  std::int64_t remainder = 0;
+  const auto advance = [&] {
+    deadline_ns += kTickWholeNs;
+    remainder += kTickRemainder;
+    if (remainder >= kTimerHz) {
+      remainder -= kTimerHz;
+      ++deadline_ns;
+    }
+  };
+  advance();
+  while (!shutdown_.load()) {
+    // Only relative sleeps: they keep working when the clock is frozen or faked.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
+    if (elapsed.count() < deadline_ns) {
+      std::this_thread::sleep_for(std::chrono::nanoseconds(deadline_ns - elapsed.count()));
+    }
+    const std::int64_t now_ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
+    // Every tick that is due, and at least the one slept for: a clock that stands still must not
+    // stop the tones.
+    do {
+      player_.tick();
+      advance();
+      if (!player_.active()) {
+        return;
+      }
+    } while (deadline_ns <= now_ns);
+  }
+}
+
+}  // namespace vellora

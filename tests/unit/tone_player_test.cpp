@@ -1,0 +1,286 @@
+#include "console/tone_player.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <future>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "console/run_error.h"
+#include "console/tone_clock.h"
+
+namespace vellora {
+namespace {
+
+enum class Outcome { queued, nothingQueued, silenced, illegal };
+
+// A player with two short tones queued and not yet started: any call that has to wait for them runs
+// ticks, so the table also shows whether each call waited before it returned or failed.
+struct BusyPlayer {
+  TonePlayer player{TonePlayer::Drive::manual};
+  BusyPlayer() {
+    player.playTone(2000, 1.0f);
+    player.playTone(2000, 1.0f);
+  }
+};
+
+TEST(TonePlayerPlayTone, ChecksRoundsAndQueuesInOrder) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    int frequency_hz;
+    float duration_ticks;
+    Outcome outcome;
+    bool waits;
+    int length_ticks;  // for a queued tone
+    int divisor;
+  };
+  const Case cases[] = {
+      {1000, 5.0f, Outcome::queued, true, 165, 1193},
+      {900, 2.0f, Outcome::queued, true, 66, 1325},
+      {500, 5.0f, Outcome::queued, true, 165, 2386},
+      {0, 1.0f, Outcome::queued, true, 33, 18},
+      {36, 1.0f, Outcome::illegal, true, 0, 0},
+      {37, 1.0f, Outcome::queued, true, 33, 32248},
+      {32767, 1.0f, Outcome::queued, true, 33, 36},
+      {32768, 1.0f, Outcome::illegal, true, 0, 0},
+      {-1, 1.0f, Outcome::illegal, true, 0, 0},
+      {1000, 0.0f, Outcome::silenced, false, 0, 0},
+      {1000, 1e-41f, Outcome::silenced, false, 0, 0},  // bits 16 to 30 clear
+      {1000, -0.0f, Outcome::illegal, false, 0, 0},
+      {1000, -1.0f, Outcome::illegal, false, 0, 0},
+      {1000, 1e-30f, Outcome::nothingQueued, false, 0, 0},
+      {1000, 0.02f, Outcome::nothingQueued, false, 0, 0},
+      {-1, 0.02f, Outcome::nothingQueued, false, 0, 0},  // the frequency is not looked at
+      {1000, 0.25f, Outcome::queued, true, 9, 1193},     // 5.5 rounds up to 6
+      {1000, 0.75f, Outcome::queued, true, 24, 1193},    // 16.5 rounds down to 16
+      {1000, 1985.9f, Outcome::queued, true, 65535, 1193},
+      {1000, 1985.93f, Outcome::queued, true, 65535, 1193},
+      {1000, 65534.5f, Outcome::queued, true, 65535, 1193},
+      {1000, 65535.49f, Outcome::queued, true, 65535, 1193},
+      {1000, 65535.5f, Outcome::illegal, false, 0, 0},
+      {1000, 2147483648.0f, Outcome::illegal, false, 0, 0},
+      {1000, kInf, Outcome::illegal, false, 0, 0},
+      {1000, kNaN, Outcome::illegal, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.frequency_hz << " Hz for " << c.duration_ticks << " ticks");
+    BusyPlayer busy;
+    TonePlayer& player = busy.player;
+    bool illegal = false;
+    try {
+      player.playTone(c.frequency_hz, c.duration_ticks);
+    } catch (const RunError& error) {
+      illegal = error.code() == ErrorCode::illegalFunctionCall;
+    }
+    EXPECT_EQ(illegal, c.outcome == Outcome::illegal);
+    // The first busy tone lasts 33 ticks; a waiting call returns on its last one.
+    EXPECT_EQ(player.ticksRun(), c.waits ? 33u : 0u);
+    switch (c.outcome) {
+      case Outcome::queued: {
+        EXPECT_EQ(player.waitingCount(), 2);
+        EXPECT_EQ(player.queueBytesUsed(), 10);
+        while (player.waitingCount() > 0) {
+          player.tick();
+        }
+        EXPECT_EQ(player.ticksLeft(), c.length_ticks);
+        EXPECT_EQ(player.speaker(), (SpeakerState{true, static_cast<std::uint16_t>(c.divisor)}));
+        break;
+      }
+      case Outcome::nothingQueued:
+        EXPECT_EQ(player.waitingCount(), 2);
+        EXPECT_TRUE(player.active());
+        break;
+      case Outcome::silenced:
+        EXPECT_EQ(player.waitingCount(), 0);
+        EXPECT_EQ(player.queueBytesUsed(), 0);
+        EXPECT_FALSE(player.active());
+        break;
+      case Outcome::illegal:
+        EXPECT_EQ(player.queueBytesUsed(), c.waits ? 5 : 10);
+        break;
+    }
+  }
+}
+
+// Where each of five calls returns: the tick count and what is still waiting at that moment.
+TEST(TonePlayerPlayTone, FiveCallsReturnAsEarlierTonesNearTheirEnd) {
+  struct Call {
+    std::uint64_t returns_at_tick;
+    int waiting;
+    int ticks_left;
+  };
+  struct Case {
+    const char* name;
+    bool tick_between_calls;
+    Call calls[5];
+  };
+  const Case cases[] = {
+      // Tone k (from the third) is queued on the last tick of tone k - 2.
+      {"back to back", false, {{0, 1, 0}, {0, 2, 0}, {165, 2, 1}, {330, 2, 1}, {396, 2, 1}}},
+      // More than a tick apart: each call returns on the last tick of the tone before it.
+      {"a tick apart", true, {{0, 1, 0}, {165, 1, 1}, {330, 1, 1}, {396, 1, 1}, {462, 1, 1}}},
+  };
+  const int frequencies_hz[] = {1000, 900, 1000, 900, 500};
+  const float durations_ticks[] = {5, 5, 2, 2, 5};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TonePlayer player(TonePlayer::Drive::manual);
+    int hands_over = 0;
+    player.setBeforeWait([&] { ++hands_over; });
+    for (int k = 0; k < 5; ++k) {
+      SCOPED_TRACE(testing::Message() << "call " << k + 1);
+      if (c.tick_between_calls && k > 0) {
+        player.tick();
+      }
+      const std::uint64_t before = player.ticksRun();
+      player.playTone(frequencies_hz[k], durations_ticks[k]);
+      EXPECT_EQ(player.ticksRun(), c.calls[k].returns_at_tick);
+      EXPECT_EQ(player.waitingCount(), c.calls[k].waiting);
+      EXPECT_EQ(player.ticksLeft(), c.calls[k].ticks_left);
+      // The screen is handed over only by a call that actually waits.
+      EXPECT_EQ(hands_over > 0, player.ticksRun() > before) << hands_over;
+      hands_over = 0;
+    }
+    // The rest sounds back to back, and the speaker goes off only on the tick the last one runs out:
+    // 627 ticks of tone in all either way.
+    int silent_ticks = 0;
+    while (player.active()) {
+      silent_ticks += player.tick().on ? 0 : 1;
+    }
+    EXPECT_EQ(silent_ticks, 1);
+    EXPECT_EQ(player.ticksRun(), 628u);
+  }
+}
+
+TEST(TonePlayerStop, DropsTheQueueAndSilencesWhetherActiveOrNot) {
+  TonePlayer player(TonePlayer::Drive::manual);
+  player.stopAllTones();  // idle: nothing to do, nothing breaks
+  EXPECT_FALSE(player.active());
+
+  player.playTone(1000, 5);
+  player.playTone(900, 5);
+  for (int i = 0; i < 10; ++i) {
+    player.tick();
+  }
+  ASSERT_TRUE(player.speaker().on);
+  player.stopAllTones();
+  EXPECT_FALSE(player.active());
+  EXPECT_FALSE(player.speaker().on);
+  EXPECT_EQ(player.waitingCount(), 0);
+  EXPECT_EQ(player.ticksLeft(), 0);
+  EXPECT_EQ(player.queueBytesUsed(), 0);
+  player.tick();
+  EXPECT_EQ(player.ticksRun(), 10u);  // an idle player's tick does nothing
+
+  // The next playback starts afresh, and the tick phase carries on from where it was (8 - 10 * 8).
+  EXPECT_EQ(player.tickPhase(), 184);
+  player.playTone(500, 1);
+  EXPECT_EQ(player.tick(), (SpeakerState{true, 2386}));
+  EXPECT_EQ(player.ticksLeft(), 33);
+  EXPECT_EQ(player.tickPhase(), 176);
+}
+
+TEST(TonePlayerBeep, SoundsOnlyOnceEveryToneHasEnded) {
+  struct Case {
+    const char* name;
+    bool tone_first;
+    std::uint64_t bell_at_tick;
+    int hands_over;
+  };
+  const Case cases[] = {
+      {"idle", false, 0, 0},
+      // 165 ticks of tone and the tick on which it runs out.
+      {"after a tone", true, 166, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TonePlayer player(TonePlayer::Drive::manual);
+    int hands_over = 0;
+    std::vector<std::uint64_t> bells_at;
+    player.setBeforeWait([&] { ++hands_over; });
+    player.setBell([&] {
+      EXPECT_FALSE(player.active());
+      bells_at.push_back(player.ticksRun());
+    });
+    if (c.tone_first) {
+      player.playTone(1000, 5);
+    }
+    player.beep();
+    EXPECT_EQ(bells_at, std::vector<std::uint64_t>{c.bell_at_tick});
+    EXPECT_EQ(hands_over, c.hands_over);
+  }
+}
+
+TEST(TonePlayerStop, RequestedStopEndsEveryWait) {
+  TonePlayer player(TonePlayer::Drive::manual);
+  player.playTone(1000, 5);
+  player.playTone(900, 5);
+  player.requestStop(15);
+  // Calls that need no wait still go through.
+  player.playTone(500, 0);
+  EXPECT_FALSE(player.active());
+  player.playTone(1000, 5);
+  player.playTone(900, 5);
+  const auto signal_of = [](auto&& call) -> int {
+    try {
+      call();
+    } catch (const StopRequest& stop) {
+      return stop.signalNumber();
+    }
+    return 0;
+  };
+  EXPECT_EQ(signal_of([&] { player.playTone(1000, 2); }), 15);
+  EXPECT_EQ(signal_of([&] { player.beep(); }), 15);
+  EXPECT_EQ(player.ticksRun(), 0u);
+  EXPECT_FALSE(player.waitUntilActive());
+}
+
+// A real clock thread drives the ticks; the game's side blocks until they have run.
+TEST(ToneClockDrive, RunsQueuedTonesWhileTheGameWaits) {
+  TonePlayer player;
+  ToneClock clock(player);
+  std::vector<bool> active_at_bell;
+  player.setBell([&] { active_at_bell.push_back(player.active()); });
+  for (int k = 0; k < 3; ++k) {
+    player.playTone(1000, 0.1f);  // n = 2: 3 player ticks each, about 5 ms
+  }
+  player.beep();
+  EXPECT_EQ(active_at_bell, std::vector<bool>{false});
+  EXPECT_EQ(player.waitingCount(), 0);
+  // 9 ticks of tone plus one to run out per playback; a slow machine may let the player run dry
+  // between two calls and start it once more.
+  EXPECT_GE(player.ticksRun(), 10u);
+  EXPECT_LE(player.ticksRun(), 12u);
+
+  // Once idle, the clock starts again for the next tone.
+  player.playTone(900, 0.1f);
+  player.beep();
+  EXPECT_EQ(active_at_bell.size(), 2u);
+}
+
+TEST(ToneClockDrive, StopRequestWakesABlockedCall) {
+  TonePlayer player;
+  ToneClock clock(player);
+  player.playTone(1000, 1000);  // about 57 s: the next calls would wait long
+  player.playTone(900, 1000);
+  int signal_number = 0;
+  std::promise<void> blocking;
+  player.setBeforeWait([&] { blocking.set_value(); });
+  std::thread game([&] {
+    try {
+      player.playTone(500, 1000);
+    } catch (const StopRequest& stop) {
+      signal_number = stop.signalNumber();
+    }
+  });
+  blocking.get_future().wait();
+  player.requestStop(1);
+  game.join();
+  EXPECT_EQ(signal_number, 1);
+}
+
+}  // namespace
+}  // namespace vellora
