@@ -267,7 +267,8 @@ void PtySession::reapIfEnded() {
 
 bool PtySession::pump(std::chrono::milliseconds timeout) {
   pollfd fds[3] = {{master_fd_, POLLIN, 0}, {exit_ ? -1 : pid_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
-  int ready = poll(fds, 3, static_cast<int>(timeout.count()));
+  // Once the child has ended, only what it already wrote is left to read: no waiting.
+  int ready = poll(fds, 3, exit_ ? 0 : static_cast<int>(timeout.count()));
   if (ready <= 0) {
     return false;
   }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "e2e/deals.h"
+#include "e2e/pty_session.h"
+
+namespace vellora::e2e {
+
+constexpr std::string_view kPausePrompt = "Press any key to continue . . .";
+constexpr std::string_view kEndPrompt = "Hit any key to return to system";
+
+// The game's colour numbers as the terminal's palette shows them: the DOS order (blue first) is
+// not the ANSI order (red first).
+int terminalColour(int game_colour);
+
+// The game with a clean environment, its clock frozen at `time` when one is given.
+Launch gameLaunch(std::optional<TimeOfDay> time = std::nullopt);
+
+// A row of card values as the game lays it out: one 14-column print zone per value.
+std::string cardRow(const std::vector<int>& values);
+// A label followed by a whole number in the game's form ("CREDITS 100").
+std::string labelled(std::string_view label, int value);
+
+// Waits for the title screen's pause and presses a key; the first round asks for the bet.
+void passTitle(PtySession& session);
+// Waits for the bet question and answers it.
+void placeBet(PtySession& session, std::string_view bet);
+
+// Plays a round in which the player stands on the first two cards, checking every screen of the
+// dealer's passes and the round's end, up to and including the key that ends the last pause.
+// `credits_after` is what the round leaves.
+void playStandRound(PtySession& session, const Deal& deal, const StandRound& round, int credits_after);
+
+}  // namespace vellora::e2e
