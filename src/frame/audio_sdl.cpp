@@ -1,0 +1,148 @@
+#include <SDL.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <thread>
+
+#include "console/tone_clock.h"
+#include "console/tone_synth.h"
+#include "frame/audio.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr int kFallbackRateHz = 48000;
+// About 10 ms at 48 kHz: a queued tone is heard at once and the pause cuts it off at once, while
+// smaller buffers underrun on ordinary desktops.
+constexpr Uint16 kDeviceFrames = 512;
+
+// SDL's audio thread is started from the opening thread and inherits its mask: signals stay with
+// the main thread, which waits for input and must be the one they interrupt.
+void blockAsynchronousSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
+    sigdelset(&set, synchronous);
+  }
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// The silent clock drives the player from the start. The device opens in the background, without
+// holding up the title screen; once it is open, the clock is retired while the player is idle and
+// the device's callback takes over, so no tone is split between the two drivers. When no device can
+// be had, the clock simply goes on.
+class SdlToneOutput final : public ToneOutput {
+ public:
+  explicit SdlToneOutput(TonePlayer& player) : player_(player), clock_(player) {
+    opener_ = std::thread([this] { open(); });
+  }
+
+  SdlToneOutput(const SdlToneOutput&) = delete;
+  SdlToneOutput& operator=(const SdlToneOutput&) = delete;
+
+  ~SdlToneOutput() override {
+    requestStop();
+    opener_.join();
+    if (device_ != 0) {
+      SDL_CloseAudioDevice(device_);
+    }
+    if (audio_initialised_) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    clock_.join();
+  }
+
+  void requestStop() override {
+    stopping_.store(true);
+    clock_.requestShutdown();
+  }
+
+ private:
+  void open() {
+    blockAsynchronousSignals();
+    // The program handles its own signals; SDL must not install handlers of its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vellora");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Tones");
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      return;
+    }
+    audio_initialised_ = true;
+    // Drivers that only pretend to play would give worse timing than the clock.
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk") {
+      return;
+    }
+    if (stopping_.load()) {
+      return;
+    }
+    // The sound server's own rate, so that it does not resample.
+    int rate_hz = kFallbackRateHz;
+    SDL_AudioSpec preferred;
+    std::memset(&preferred, 0, sizeof preferred);
+    char* name = nullptr;
+    if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && preferred.freq > 0) {
+      rate_hz = preferred.freq;
+    }
+    SDL_free(name);
+
+    SDL_AudioSpec wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.freq = rate_hz;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = kDeviceFrames;
+    wanted.callback = &SdlToneOutput::fill;
+    wanted.userdata = this;
+    SDL_AudioSpec obtained;
+    std::memset(&obtained, 0, sizeof obtained);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    if (device_ == 0) {
+      return;
+    }
+    synth_.emplace(obtained.freq);
+    SDL_PauseAudioDevice(device_, 0);  // silence until engaged: the stream is running when it matters
+
+    clock_.requestRetire();
+    clock_.join();
+    if (!stopping_.load()) {
+      engaged_.store(true, std::memory_order_release);
+    }
+  }
+
+  // SDL's audio thread. Never allocates, never blocks beyond the player's short lock.
+  static void SDLCALL fill(void* user, Uint8* stream, int length_bytes) {
+    auto& self = *static_cast<SdlToneOutput*>(user);
+    const std::span<float> out(reinterpret_cast<float*>(stream),
+                               static_cast<std::size_t>(length_bytes) / sizeof(float));
+    if (!self.engaged_.load(std::memory_order_acquire) || self.stopping_.load(std::memory_order_relaxed)) {
+      std::fill(out.begin(), out.end(), 0.0f);
+      return;
+    }
+    self.synth_->render(out, self.player_);
+  }
+
+  TonePlayer& player_;
+  ToneClock clock_;
+  std::thread opener_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> engaged_{false};  // publishes synth_ to the callback
+  bool audio_initialised_ = false;    // written by the opener, read after joining it
+  SDL_AudioDeviceID device_ = 0;
+  std::optional<ToneSynth> synth_;
+};
+
+}  // namespace
+
+std::unique_ptr<ToneOutput> startToneOutput(TonePlayer& player) {
+  return std::make_unique<SdlToneOutput>(player);
+}
+
+}  // namespace vellora
