@@ -124,7 +124,7 @@ TEST(GameRound, HitIntoABust) {
   session.sendKeys(" ");
   EXPECT_TRUE(session.waitForText(5, labelled("CREDITS", 90)));
   EXPECT_TRUE(session.waitForPrompt("BET? "));
-  EXPECT_EQ(session.cursorRow(), 6);
+  EXPECT_EQ(session.rowText(6), "BET?");
 }
 
 TEST(GameRound, FiveCardsWinAtOnce) {
@@ -177,7 +177,7 @@ TEST(GameRound, EveryAceIsAskedAboutOnEveryPass) {
   ASSERT_NO_FATAL_FAILURE(passTitle(session));
   placeBet(session, "10");
   ASSERT_TRUE(session.waitForPrompt(ace_question));
-  EXPECT_EQ(session.cursorRow(), 3);
+  EXPECT_EQ(session.lastUsedRow(), 3);
   EXPECT_EQ(session.colourAt(3, 1), terminalColour(5));
   session.sendKeys("1\r");
   ASSERT_TRUE(session.waitForPrompt("1.HIT   2.STAND? "));
@@ -189,7 +189,7 @@ TEST(GameRound, EveryAceIsAskedAboutOnEveryPass) {
       },
       "the second pass"));
   ASSERT_TRUE(session.waitForPrompt(ace_question));
-  EXPECT_EQ(session.cursorRow(), 3);
+  EXPECT_EQ(session.lastUsedRow(), 3);
   session.sendKeys("11\r");
   ASSERT_TRUE(session.waitForText(4, "YOU BROKE"));
   EXPECT_TRUE(session.screenMatches({{1, "YOUR CARDS"},

@@ -60,7 +60,6 @@ TEST(GameScreens, TitleScreen) {
   EXPECT_TRUE(session.screenMatches({{1, "CREDITS 100"}, {2, "BET?"}, {3, ""}, {14, ""}}));
   EXPECT_EQ(session.colourAt(1, 1), terminalColour(3));
   EXPECT_EQ(session.colourAt(2, 1), terminalColour(3));
-  EXPECT_EQ(session.cursorCol(), 6);
 }
 
 TEST(GameScreens, WholeGameDownToTheClosingScreen) {

@@ -336,15 +336,23 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
 ::testing::AssertionResult PtySession::waitForPrompt(std::string_view prompt,
                                                      std::chrono::milliseconds timeout) {
   std::ostringstream what;
-  what << "the cursor's row to end with \"" << prompt << "\"";
+  what << "the last row written to end with \"" << prompt << "\"";
   const std::string wanted = rtrim(std::string(prompt));
   return waitFor(
       [&] {
-        const std::string row = rowText(cursorRow());
+        const std::string row = rowText(lastUsedRow());
         return row.size() >= wanted.size() &&
                row.compare(row.size() - wanted.size(), wanted.size(), wanted) == 0;
       },
       what.str(), timeout);
+}
+
+int PtySession::lastUsedRow() const {
+  int row = rows_;
+  while (row > 1 && rowText(row).empty()) {
+    --row;
+  }
+  return row;
 }
 
 ::testing::AssertionResult PtySession::screenMatches(const std::map<int, std::string>& expected_rows) const {

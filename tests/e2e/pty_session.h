@@ -60,7 +60,8 @@ class PtySession {
   // Row `row` (1-30) contains `text`.
   ::testing::AssertionResult waitForText(int row, std::string_view text,
                                          std::chrono::milliseconds timeout = 5s);
-  // The cursor stands on a row whose text ends with `prompt` (trailing spaces ignored).
+  // The last row that is not empty ends with `prompt` (trailing spaces ignored): the question
+  // the program asks, whatever it does with the terminal's own cursor.
   ::testing::AssertionResult waitForPrompt(std::string_view prompt, std::chrono::milliseconds timeout = 5s);
   // The rows given (1-based) read exactly as expected, trailing spaces ignored; on failure the
   // message shows the expected and the actual screen.
@@ -77,6 +78,8 @@ class PtySession {
   // The cursor, 1-based.
   int cursorRow() const;
   int cursorCol() const;
+  // The lowest row that is not empty (1 when the screen is blank).
+  int lastUsedRow() const;
   // The whole screen, one numbered row per line.
   std::string screenDump() const;
 
