@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 #include "console/console.h"
 #include "console/real.h"
@@ -32,6 +33,8 @@ bool playerTurn(Console& console, GameState& state);
 // The dealer's passes and the settlement; always ends the round.
 void dealerTurn(Console& console, GameState& state);
 
+// Row `index` (0 to 9) of the title logo as printed, indentation and trailing spaces included.
+std::string titleLogoRow(int index);
 // The title screen, rows 1 to 21, leaving colour 7 in effect for the pause that follows.
 void showTitleScreen(Console& console);
 // The closing screen's texts, ending with the cursor at row 29, column 1.

@@ -12,21 +12,20 @@ namespace {
 // one space less indented than the one above, which slants the letters; the speed lines trail off
 // to the right.
 constexpr int kLogoFirstIndent = 24;
+// clang-format off
 constexpr std::array<std::string_view, 10> kLogo = {
-    "#  # ### #   #    ##  ###   ##  ======= ", "#  # #   #   #   #  # #  # #  # =======  ",
-    "#  # #   #   #   #  # #  # #  # ",         "#  # #   #   #   #  # #  # #  #  ",
-    "#  # ### #   #   #  # ###  #### ======= ", "#  # #   #   #   #  # # #  #  # =======  ",
-    "#  # #   #   #   #  # #  # #  # === ",     "#  # #   #   #   #  # #  # #  # ===  ",
-    " ##  #   #   #   #  # #  # #  # ===== ",   " ##  ### ### ###  ##  #  # #  # =====  ",
+    "#  # ### #   #    ##  ###   ##  ======= ",
+    "#  # #   #   #   #  # #  # #  # =======  ",
+    "#  # #   #   #   #  # #  # #  # ",
+    "#  # #   #   #   #  # #  # #  #  ",
+    "#  # ### #   #   #  # ###  #### ======= ",
+    "#  # #   #   #   #  # # #  #  # =======  ",
+    "#  # #   #   #   #  # #  # #  # === ",
+    "#  # #   #   #   #  # #  # #  # ===  ",
+    "# #  #   #   #   #  # #  # #  # ===== ",
+    "##   ### ### ###  ##  #  # #  # =====  ",
 };
-
-std::string logoRow(int index) {
-  std::string row(static_cast<std::size_t>(kLogoFirstIndent - index), ' ');
-  for (const char mark : kLogo[static_cast<std::size_t>(index)]) {
-    row += mark == '#' ? '\xB1' : mark == '=' ? '\xB0' : ' ';
-  }
-  return row;
-}
+// clang-format on
 
 void printLine(Console& console, std::string_view text) {
   console.printText(text, PrintEnding::lineEnd);
@@ -34,12 +33,20 @@ void printLine(Console& console, std::string_view text) {
 
 }  // namespace
 
+std::string titleLogoRow(int index) {
+  std::string row(static_cast<std::size_t>(kLogoFirstIndent - index), ' ');
+  for (const char mark : kLogo[static_cast<std::size_t>(index)]) {
+    row += mark == '#' ? '\xB1' : mark == '=' ? '\xB0' : ' ';
+  }
+  return row;
+}
+
 void showTitleScreen(Console& console) {
   console.clearScreen();
   console.setColor(4);
   printLine(console, "");
   for (int index = 0; index < static_cast<int>(kLogo.size()); ++index) {
-    printLine(console, logoRow(index));
+    printLine(console, titleLogoRow(index));
   }
   printLine(console, "");
   printLine(console, "");
