@@ -188,6 +188,9 @@ void TonePlayer::waitFor(std::unique_lock<std::mutex>& lock, WaitFor what) {
   if (satisfiedLocked(what)) {
     return;
   }
+  // Counted from here: ticks that run while the screen is being handed over count too.
+  const std::uint64_t since_tick = ticks_run_;
+  const auto latched = [&] { return satisfied_after_tick_[static_cast<std::size_t>(what)] > since_tick; };
   if (before_wait_) {
     // The hook writes to the terminal: the ticks must not be held up meanwhile.
     const std::function<void()> hook = before_wait_;
@@ -195,7 +198,7 @@ void TonePlayer::waitFor(std::unique_lock<std::mutex>& lock, WaitFor what) {
     hook();
     lock.lock();
   }
-  while (!satisfiedLocked(what)) {
+  while (!satisfiedLocked(what) && !latched()) {
     if (stop_requested_) {
       throw StopRequest(stop_signal_);
     }
@@ -236,6 +239,11 @@ void TonePlayer::tickLocked() {
   // Every 32nd tick would be passed on to the system's own timer routine; nothing depends on that
   // here but the phase itself, which carries over from one playback to the next.
   tick_phase_ = static_cast<std::uint8_t>(tick_phase_ - 8);
+  for (const WaitFor what : {WaitFor::roomForTone, WaitFor::queueRoom, WaitFor::idle}) {
+    if (satisfiedLocked(what)) {
+      satisfied_after_tick_[static_cast<std::size_t>(what)] = ticks_run_;
+    }
+  }
   changed_.notify_all();
 }
 

@@ -75,6 +75,7 @@ class TonePlayer {
  private:
   // What a blocked call of the game's side is waiting for.
   enum class WaitFor { roomForTone, queueRoom, idle };
+  static constexpr int kWaitKinds = 3;
 
   bool satisfiedLocked(WaitFor what) const;
   // Blocks (or, on manual drive, runs ticks) until `what` holds. Hands the screen over first, and
@@ -96,6 +97,10 @@ class TonePlayer {
   std::uint8_t tick_phase_ = 8;
   SpeakerState speaker_{};
   std::uint64_t ticks_run_ = 0;
+  // For each kind of wait, the last tick after which it was satisfied. A driver may run several
+  // ticks in a row (an audio callback fills a whole buffer at once), and a condition that held after
+  // one of them must still end the wait even if the next one undid it.
+  std::array<std::uint64_t, kWaitKinds> satisfied_after_tick_{};
   bool stop_requested_ = false;
   int stop_signal_ = 0;
   std::function<void()> before_wait_;

@@ -238,6 +238,23 @@ TEST(TonePlayerStop, RequestedStopEndsEveryWait) {
   EXPECT_FALSE(player.waitUntilActive());
 }
 
+// An audio callback runs a buffer's worth of ticks in one go. A wait whose condition held after one
+// of them ends even though the next tick undid it (tone 2 started, so tone 1's last tick is gone).
+TEST(TonePlayerPlayTone, AWaitEndsOnAConditionThatHeldDuringABurstOfTicks) {
+  TonePlayer player;
+  player.playTone(1000, 5);
+  player.playTone(900, 5);
+  player.setBeforeWait([&] {
+    for (int i = 0; i < 170; ++i) {
+      player.tick();
+    }
+    player.requestStop(1);  // a wait that missed the moment would now fail instead of hanging
+  });
+  EXPECT_NO_THROW(player.playTone(1000, 2));
+  EXPECT_EQ(player.waitingCount(), 1);
+  EXPECT_EQ(player.ticksLeft(), 161);
+}
+
 // A real clock thread drives the ticks; the game's side blocks until they have run.
 TEST(ToneClockDrive, RunsQueuedTonesWhileTheGameWaits) {
   TonePlayer player;
