@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/random.h"
@@ -200,6 +201,31 @@ TEST(GameFlow, PlaysFromTheTitleToTheClosingScreen) {
   closing.push_back({29, "Press any key to continue . . ."});
   expectScreen(watched.keys.seen.back(), closing);
   EXPECT_EQ(watched.display.opens, 1);
+}
+
+// The jingle's calls follow one another at once: the fifth returns on the last tick of the third
+// tone, and the fourth and fifth are left to sound on their own.
+TEST(Jingle, PlaysFiveTonesBackToBack) {
+  test::FakeConsole fake;
+  playJingle(fake.console);
+  EXPECT_EQ(fake.tones.ticksRun(), 165u + 165u + 66u);
+  EXPECT_EQ(fake.tones.waitingCount(), 2);
+  EXPECT_EQ(fake.tones.ticksLeft(), 1);
+  EXPECT_EQ(fake.tones.speaker().divisor, 1193);  // 1000 Hz
+
+  // The rest as (divisor, player ticks) runs.
+  std::vector<std::pair<int, int>> rest;
+  fake.tones.tick();
+  while (fake.tones.active()) {
+    const int divisor = fake.tones.speaker().divisor;
+    if (rest.empty() || rest.back().first != divisor) {
+      rest.emplace_back(divisor, 0);
+    }
+    ++rest.back().second;
+    fake.tones.tick();
+  }
+  const std::vector<std::pair<int, int>> expected = {{1325, 66}, {2386, 165}};  // 900 Hz, 500 Hz
+  EXPECT_EQ(rest, expected);
 }
 
 struct BetCase {
