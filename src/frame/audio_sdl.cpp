@@ -1,4 +1,5 @@
 #include <SDL.h>
+#include <dlfcn.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -32,6 +33,25 @@ void blockAsynchronousSignals() {
     sigdelset(&set, synchronous);
   }
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+// ALSA, which SDL falls back to when no sound server runs, reports a missing card on standard error,
+// where it would land in the middle of the game's screen. A missing sound device is not worth a word:
+// its error handler is replaced by one that says nothing. libasound is loaded the way SDL loads it,
+// so no header of it is needed; the library stays loaded for the rest of the run.
+extern "C" void sayNothing(const char*, int, const char*, int, const char*, ...) {}
+
+void silenceAlsaErrors() {
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (alsa == nullptr) {
+    return;
+  }
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  const auto set_handler = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set_handler != nullptr) {
+    set_handler(&sayNothing);
+  }
 }
 
 // The silent clock drives the player from the start. The device opens in the background, without
@@ -71,6 +91,7 @@ class SdlToneOutput final : public ToneOutput {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vellora");
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Tones");
+    silenceAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return;
     }
