@@ -1,10 +1,10 @@
 #pragma once
 
 #include <memory>
-#include "console/source_location.h"
 
 #include "console/keys.h"
 #include "console/seams.h"
+#include "console/source_location.h"
 
 namespace vellora {
 
@@ -14,6 +14,9 @@ namespace vellora {
 class Terminal : public Display, public KeySource {
  public:
   Terminal();
+  // Shows the screen on `out_fd` and reads keys from `in_fd`, terminals that the caller keeps open
+  // and closes. Only the pseudo-terminal tests use this; the program finds its terminal itself.
+  Terminal(int in_fd, int out_fd);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
