@@ -6,6 +6,8 @@ cd "$(dirname "$0")"
 . scripts/setup.sh
 vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" "${VELLORA_TEST_PACKAGES[@]}"
 jobs=$(vellora_jobs)
+# The system's sound libraries keep a few allocations for the life of the process.
+export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"

@@ -61,7 +61,11 @@ void silenceAlsaErrors() {
 class SdlToneOutput final : public ToneOutput {
  public:
   explicit SdlToneOutput(TonePlayer& player) : player_(player), clock_(player) {
-    opener_ = std::thread([this] { open(); });
+    opener_ = std::thread([this] {
+      open();
+      // SDL keeps per-thread error state that only this call frees for a thread it did not start.
+      SDL_TLSCleanup();
+    });
   }
 
   SdlToneOutput(const SdlToneOutput&) = delete;
@@ -73,10 +77,10 @@ class SdlToneOutput final : public ToneOutput {
     if (device_ != 0) {
       SDL_CloseAudioDevice(device_);
     }
-    if (audio_initialised_) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
     clock_.join();
+    // SDL is used for audio alone, so SDL_Quit is the subsystem's end; unlike SDL_QuitSubSystem it
+    // also frees the hints set at open.
+    SDL_Quit();
   }
 
   void requestStop() override {
@@ -95,7 +99,6 @@ class SdlToneOutput final : public ToneOutput {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return;
     }
-    audio_initialised_ = true;
     // Drivers that only pretend to play would give worse timing than the clock.
     const char* driver = SDL_GetCurrentAudioDriver();
     if (driver == nullptr || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk") {
@@ -155,7 +158,6 @@ class SdlToneOutput final : public ToneOutput {
   std::thread opener_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> engaged_{false};  // publishes synth_ to the callback
-  bool audio_initialised_ = false;    // written by the opener, read after joining it
   SDL_AudioDeviceID device_ = 0;
   std::optional<ToneSynth> synth_;
 };
