@@ -16,6 +16,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <deque>
@@ -402,6 +403,13 @@ void Terminal::Impl::openSteps(std::source_location where) {
     throw RunError(ErrorCode::illegalFunctionCall, where);
   }
   push([this] {
+    // Without an alternate screen (the Linux console) the game's last screen is blanked, as the
+    // display mode set again at the end would do.
+    if (!validCapability(tigetstr("rmcup"))) {
+      werase(stdscr);
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
     // endwin leaves the alternate screen, shows the cursor, resets the colours and the modes.
     keypad(stdscr, FALSE);
     endwin();
@@ -516,6 +524,19 @@ void Terminal::Impl::buildKeyMap() {
   key_codes.clear();
   // The first meaning given to a code stays: the terminal description's own binding wins.
   auto put = [this](int code, Key key) { key_codes.emplace(code, key); };
+  // A key whose terminal description binds it to one control character (the Linux console's
+  // suspend key is ^Z) is still that character for the line editor.
+  for (int code = KEY_MIN; code <= KEY_MAX; ++code) {
+    char* bound = keybound(code, 0);
+    if (bound == nullptr) {
+      continue;
+    }
+    if (bound[0] != '\0' && bound[1] == '\0') {
+      const auto byte = static_cast<std::uint8_t>(bound[0]);
+      put(code, byte == 8 || byte == 127 ? Key::of(KeyKind::backspace) : Key::chr(byte));
+    }
+    std::free(bound);
+  }
   put(KEY_BACKSPACE, Key::of(KeyKind::backspace));
   put(KEY_DC, Key::of(KeyKind::del));
   put(KEY_SDC, Key::of(KeyKind::del));

@@ -198,24 +198,30 @@ TEST_F(PtyTerminal, DecodesWhatTerminalsSendAsWholeKeys) {
       {"Enter, Ctrl-J, Tab, Ctrl-@", {std::string("\r\n\t\0", 4)}, {chr(13), chr(10), chr(9), chr(0)}},
       {"Backspace as DEL and as ^H", {"\x7f\x08"}, {of(KeyKind::backspace), of(KeyKind::backspace)}},
   };
-  Terminal& terminal = openTerminal();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    std::thread typist([&] {
-      for (const std::string& chunk : c.chunks) {
-        send(chunk);
-        std::this_thread::sleep_for(c.gap);
+  // Terminal emulators send these whatever the terminal description of $TERM lists.
+  for (const char* term : {"xterm-256color", "screen-256color", "tmux-256color", "linux"}) {
+    SCOPED_TRACE(term);
+    setenv("TERM", term, 1);
+    Terminal& terminal = openTerminal();
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.what);
+      std::thread typist([&] {
+        for (const std::string& chunk : c.chunks) {
+          send(chunk);
+          std::this_thread::sleep_for(c.gap);
+        }
+        // A following plain key shows that no fragment of the sequence was left behind.
+        send("z");
+      });
+      for (const Key& expected : c.keys) {
+        EXPECT_EQ(terminal.waitKey(), expected);
       }
-      // A following plain key shows that no fragment of the sequence was left behind.
-      send("z");
-    });
-    for (const Key& expected : c.keys) {
-      EXPECT_EQ(terminal.waitKey(), expected);
+      EXPECT_EQ(terminal.waitKey(), chr('z'));
+      typist.join();
     }
-    EXPECT_EQ(terminal.waitKey(), chr('z'));
-    typist.join();
+    EXPECT_FALSE(terminal.keyWaiting());
+    terminal.close();
   }
-  EXPECT_FALSE(terminal.keyWaiting());
 }
 
 TEST_F(PtyTerminal, TakesRawModesAndGivesTheTerminalBackAsFound) {
