@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds the release build and the benchmarks, then measures the real program in a pseudo-terminal
+# (bytes per changed cell, CPU, memory, waiting, key latency, start-up) and the sound (callback CPU,
+# aliasing). Prints the tables and writes bench/results.json with the commit it measured.
+# Benchmarks report; they never fail because a goal is missed.
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/setup.sh
+vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" libvterm-dev
+jobs=$(vellora_jobs)
+
+# VELLORA_BUILD_DIR measures a release build in another directory instead of the preset's.
+build=${VELLORA_BUILD_DIR:-build/release}
+if [ -z "${VELLORA_BUILD_DIR:-}" ]; then
+  cmake --preset release >/dev/null
+else
+  cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF >/dev/null
+fi
+targets=(vellora vellora_bench_session)
+grep -q vellora_bench_audio bench/CMakeLists.txt && targets+=(vellora_bench_audio)
+cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
+
+commit=$(git rev-parse HEAD 2>/dev/null || echo unknown)
+if [ "$commit" != unknown ] && ! git diff --quiet HEAD -- src 2>/dev/null; then
+  commit="$commit-dirty"
+fi
+
+# The sound device is measured with a sound server too. When none is running and PulseAudio is
+# installed, a private one with a null sink runs for the length of the benchmark.
+server=no
+server_pid=
+stop_server() { [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null && wait "$server_pid" 2>/dev/null || true; }
+trap stop_server EXIT
+if command -v pactl >/dev/null 2>&1 && pactl info >/dev/null 2>&1; then
+  server=yes
+elif command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; then
+  pulseaudio --daemonize=no --exit-idle-time=-1 -n --load=module-null-sink \
+    --load=module-native-protocol-unix --log-target=stderr >/dev/null 2>&1 &
+  server_pid=$!
+  for _ in $(seq 50); do
+    pactl info >/dev/null 2>&1 && { server=yes; break; }
+    sleep 0.1
+  done
+fi
+
+"$build/bench/vellora_bench_session" --program "$build/src/vellora" --json bench/results.json \
+  --commit "$commit" --sound-server "$server"
+if [ -x "$build/bench/vellora_bench_audio" ]; then
+  echo
+  "$build/bench/vellora_bench_audio"
+fi
+echo
+echo "written: bench/results.json"

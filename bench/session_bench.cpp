@@ -1,0 +1,979 @@
+// Measures the real program in a pseudo-terminal of 80 x 30: output bytes per round and per changed
+// cell, CPU and memory over a scripted game from redirected standard input, CPU while it waits at a
+// question, key-to-echo latency and the time to the title screen. The terminal's side is libvterm,
+// so "changed cells" are what a user would see change.
+//
+//   vellora_bench_session --program PATH [--rounds N] [--json FILE] [--commit SHA]
+//                         [--sound-server yes|no]
+//   vellora_bench_session --program PATH --soak --rounds N [--show]   (--show: the last screen)
+//
+// A benchmark reports; it fails only when it cannot measure at all (or, with --soak, when the
+// memory grew), never because a goal is missed.
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vterm.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int kRows = 30;
+constexpr int kColumns = 80;
+constexpr std::string_view kTitleText = "VELLORA III for DOS";
+
+[[noreturn]] void fail(const std::string& what) {
+  throw std::runtime_error(what + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
+}
+
+double seconds(Clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+double millis(Clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// What the answers stream is made of. Every question reads a line up to a carriage return, every
+// pause takes one byte, and nothing tells the two apart from the outside, so each answer is one
+// digit, then six Ctrl-J (which the line editor ignores), then the carriage return:
+//  - a question that starts reading at a unit reads its digit;
+//  - the pauses that end a round (one to four of them) eat the digit and some Ctrl-J, and the next
+//    question, always "BET", reads the rest: an empty line, a bet of 0. The credits never change,
+//    so the game runs for as many rounds as wanted.
+// The digits cycle through 2,1,2,2,1,1,1,1,1: a 2 stands (or, at an ace, shows one more card) and
+// a 1 hits (or counts an ace as 1). A pass with five cards re-asks its aces after an answer other
+// than 1 or 11, and restarts after the 2 it read; five 1s after a 2 let any number of aces through.
+class AnswerStream {
+ public:
+  std::string next(std::size_t at_least) {
+    static constexpr std::string_view kDigits = "212211111";
+    std::string out;
+    while (out.size() < at_least) {
+      out += kDigits[unit_ % kDigits.size()];
+      out.append(6, '\n');
+      out += '\r';
+      ++unit_;
+    }
+    return out;
+  }
+
+ private:
+  std::size_t unit_ = 0;
+};
+
+enum class Input { keyboard, redirected };
+// Sound off (SDL's dummy driver); the sound device through whatever server is running; the sound
+// device with no PulseAudio server to reach (SDL then tries its other drivers and falls back to the
+// silent path).
+enum class Sound { off, device, deviceWithoutServer };
+
+const char* soundName(Sound sound) {
+  switch (sound) {
+    case Sound::off:
+      return "sound off";
+    case Sound::device:
+      return "sound device, server";
+    case Sound::deviceWithoutServer:
+      return "sound device, no server";
+  }
+  return "";
+}
+
+struct Launch {
+  std::string program;
+  Input input = Input::redirected;
+  Sound sound = Sound::off;
+};
+
+// One cell as the user sees it: the character and its colours and attributes.
+struct SeenCell {
+  std::uint32_t ch = 0;
+  std::uint32_t fg = 0;
+  std::uint32_t bg = 0;
+  std::uint32_t attrs = 0;
+  friend bool operator==(const SeenCell&, const SeenCell&) = default;
+};
+using Snapshot = std::array<SeenCell, kRows * kColumns>;
+
+std::uint32_t colorKey(const VTermColor& c, bool foreground) {
+  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
+    return 0xFFFFFFFFu;
+  }
+  if (VTERM_COLOR_IS_INDEXED(&c)) {
+    return 0x1000000u | c.indexed.idx;
+  }
+  return (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
+}
+
+// CPU time of every thread of a process so far, in nanoseconds (the scheduler's own account).
+std::optional<std::uint64_t> cpuNanos(pid_t pid) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/task";
+  DIR* tasks = opendir(dir.c_str());
+  if (tasks == nullptr) {
+    return std::nullopt;
+  }
+  std::uint64_t total = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] == '.') {
+      continue;
+    }
+    std::ifstream stat(dir + "/" + entry->d_name + "/schedstat");
+    std::uint64_t on_cpu = 0;
+    if (stat >> on_cpu) {
+      total += on_cpu;
+    }
+  }
+  closedir(tasks);
+  return total;
+}
+
+// A field of /proc/PID/status in kB (VmRSS, VmHWM).
+std::optional<long> statusKb(pid_t pid, std::string_view field) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(std::string(field) + ":", 0) == 0) {
+      return std::strtol(line.c_str() + field.size() + 1, nullptr, 10);
+    }
+  }
+  return std::nullopt;
+}
+
+struct Ended {
+  int status = 0;
+  rusage usage{};
+};
+
+// The program in a pseudo-terminal, its output fed into libvterm.
+class Session {
+ public:
+  std::string dump() const {
+    std::string out;
+    for (int row = 1; row <= kRows; ++row) {
+      out += trimmedRow(row) + "\n";
+    }
+    return out;
+  }
+
+  explicit Session(const Launch& launch) : launch_(launch) {
+    vt_ = vterm_new(kRows, kColumns);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, &Session::answerTerminalQuery, this);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+
+    stderr_fd_ = static_cast<int>(syscall(SYS_memfd_create, "vellora-bench-stderr", MFD_CLOEXEC));
+    if (stderr_fd_ < 0) {
+      fail("memfd_create");
+    }
+    int input_pipe[2] = {-1, -1};
+    if (launch.input == Input::redirected && pipe2(input_pipe, O_CLOEXEC) != 0) {
+      fail("pipe");
+    }
+    winsize size{};
+    size.ws_row = kRows;
+    size.ws_col = kColumns;
+    started_ = Clock::now();
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0) {
+      fail("forkpty");
+    }
+    if (pid_ == 0) {
+      if (launch.input == Input::redirected) {
+        dup2(input_pipe[0], STDIN_FILENO);
+      }
+      setenv("TERM", "xterm-256color", 1);
+      unsetenv("SDL_AUDIODRIVER");
+      if (launch.sound == Sound::off) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+      } else if (launch.sound == Sound::deviceWithoutServer) {
+        setenv("PULSE_SERVER", "unix:/nonexistent/vellora-bench", 1);
+      }
+      // Standard error would land on the terminal among the screen's cells; keep it apart and count it.
+      dup2(stderr_fd_, STDERR_FILENO);
+      execl(launch.program.c_str(), launch.program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    if (launch.input == Input::redirected) {
+      close(input_pipe[0]);
+      input_ = input_pipe[1];
+      fcntl(input_, F_SETFL, O_NONBLOCK);
+    }
+    pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    if (pid_fd_ < 0) {
+      fail("pidfd_open");
+    }
+  }
+
+  ~Session() {
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+    }
+    for (const int fd : {master_, input_, pid_fd_, stderr_fd_}) {
+      if (fd >= 0) {
+        close(fd);
+      }
+    }
+    vterm_free(vt_);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // What the program wrote to standard error so far.
+  long stderrBytes() const { return static_cast<long>(lseek(stderr_fd_, 0, SEEK_END)); }
+  Clock::time_point started() const { return started_; }
+  std::uint64_t bytes() const { return bytes_; }
+  std::uint64_t changedCells() const { return changed_cells_; }
+  std::uint64_t chunks() const { return chunks_; }
+  // Rows that began to read "CREDITS" since the start: one per round (and per refused bet, which
+  // the answers stream never makes).
+  int creditsLines() const { return credits_lines_; }
+
+  // Compares the whole screen after every chunk of output, counting changed cells and new "CREDITS"
+  // rows. Off by default: it costs far more than the rest of the reading, and would show in the
+  // latencies.
+  void countChanges() {
+    counting_ = true;
+    previous_ = snapshot();
+  }
+
+  // Keeps the redirected input topped up with `stream` while the program reads it.
+  void feed(AnswerStream* stream) { stream_ = stream; }
+  // Feeds `stream` one byte at a time, each once the terminal has been quiet for `quiet`: every
+  // update the program makes then arrives on its own, so the cells it changed can be counted
+  // update by update.
+  void pace(AnswerStream* stream, std::chrono::milliseconds quiet) {
+    stream_ = stream;
+    quiet_ = quiet;
+  }
+
+  void type(std::string_view bytes) {
+    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      fail("write to the terminal");
+    }
+  }
+
+  // Reads output until `done` holds after a chunk or `timeout` passes. False on timeout or exit.
+  bool pumpUntil(const std::function<bool()>& done, Clock::duration timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    while (!done()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() < 0 || ended_ || !pumpOnce(static_cast<int>(left.count()) + 1)) {
+        return done();
+      }
+    }
+    return true;
+  }
+
+  // Reads output for `length`, whatever comes.
+  void pumpFor(Clock::duration length) {
+    pumpUntil([] { return false; }, length);
+  }
+
+  std::string rowText(int row) const {
+    std::string text;
+    for (int column = 1; column <= kColumns; ++column) {
+      const std::uint32_t ch = charAt(row, column);
+      text += ch >= 32 && ch < 127 ? static_cast<char>(ch) : (ch == 0 ? ' ' : '?');
+    }
+    return text;
+  }
+  std::uint32_t charAt(int row, int column) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
+    return cell.chars[0];
+  }
+  bool anyRowContains(std::string_view text) const {
+    for (int row = 1; row <= kRows; ++row) {
+      if (rowText(row).find(text) != std::string::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+  // The last row with anything on it: where the game's latest question stands. (The terminal's own
+  // cursor need not be there: the game draws its cursor as a cell.)
+  int lastUsedRow() const {
+    int row = kRows;
+    while (row > 1 && trimmedRow(row).empty()) {
+      --row;
+    }
+    return row;
+  }
+  std::string trimmedRow(int row) const {
+    std::string text = rowText(row);
+    while (!text.empty() && text.back() == ' ') {
+      text.pop_back();
+    }
+    return text;
+  }
+  // The last row written ends with `prompt` (trailing spaces aside).
+  bool atPrompt(std::string_view prompt) const {
+    const std::string row = trimmedRow(lastUsedRow());
+    std::string wanted(prompt);
+    while (!wanted.empty() && wanted.back() == ' ') {
+      wanted.pop_back();
+    }
+    return row.size() >= wanted.size() && row.compare(row.size() - wanted.size(), wanted.size(), wanted) == 0;
+  }
+
+  // Asks the program to stop (SIGTERM) and waits for it, reading its last output meanwhile.
+  Ended stop() {
+    if (!ended_) {
+      kill(pid_, SIGTERM);
+    }
+    return waitEnd(5s);
+  }
+
+  Ended waitEnd(Clock::duration timeout) {
+    pumpUntil([this] { return ended_; }, timeout);
+    if (!ended_) {
+      kill(pid_, SIGKILL);
+      pumpUntil([this] { return ended_; }, 5s);
+    }
+    if (!ended_) {
+      throw std::runtime_error("the program did not end");
+    }
+    return end_;
+  }
+
+ private:
+  static std::size_t index(int row, int column) {
+    return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
+  }
+
+  static void answerTerminalQuery(const char* bytes, std::size_t length, void* user) {
+    auto* self = static_cast<Session*>(user);
+    if (!self->ended_ && write(self->master_, bytes, length) < 0) {
+      // The program went away between its query and the answer; nothing to tell it.
+    }
+  }
+
+  Snapshot snapshot() const {
+    Snapshot out{};
+    for (int row = 0; row < kRows; ++row) {
+      for (int column = 0; column < kColumns; ++column) {
+        VTermScreenCell cell{};
+        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
+        SeenCell& seen = out[static_cast<std::size_t>(row * kColumns + column)];
+        seen.ch = cell.chars[0];
+        seen.fg = colorKey(cell.fg, true);
+        seen.bg = colorKey(cell.bg, false);
+        seen.attrs = (cell.attrs.bold << 0) | (cell.attrs.underline << 1) | (cell.attrs.italic << 3) |
+                     (cell.attrs.blink << 4) | (cell.attrs.reverse << 5);
+      }
+    }
+    return out;
+  }
+
+  void takeOutput(const char* data, std::size_t length) {
+    bytes_ += length;
+    ++chunks_;
+    vterm_input_write(vt_, data, length);
+    if (!counting_) {
+      return;
+    }
+    const Snapshot now = snapshot();
+    for (int row = 1; row <= kRows; ++row) {
+      bool was_credits = true;
+      bool is_credits = true;
+      for (int column = 1; column <= kColumns; ++column) {
+        const std::size_t at = index(row, column);
+        if (!(now[at] == previous_[at])) {
+          ++changed_cells_;
+        }
+        if (column <= 7) {
+          const std::uint32_t wanted = static_cast<std::uint8_t>("CREDITS"[column - 1]);
+          was_credits = was_credits && previous_[at].ch == wanted;
+          is_credits = is_credits && now[at].ch == wanted;
+        }
+      }
+      if (is_credits && !was_credits) {
+        ++credits_lines_;
+      }
+    }
+    previous_ = now;
+  }
+
+  // One poll: output, room in the input pipe, or the end of the program. False once it ended.
+  bool pumpOnce(int timeout_ms) {
+    std::array<pollfd, 3> fds{};
+    // A terminal whose other side has gone (the program ended) is left out, or poll would report
+    // it again at once.
+    fds[0] = {master_closed_ ? -1 : master_, POLLIN, 0};
+    fds[1] = {pid_fd_, POLLIN, 0};
+    nfds_t count = 2;
+    const bool paced = quiet_.count() > 0;
+    if (input_ >= 0 && stream_ != nullptr && !paced) {
+      fds[2] = {input_, POLLOUT, 0};
+      count = 3;
+    }
+    const int wait_ms = paced ? std::min(timeout_ms, static_cast<int>(quiet_.count())) : timeout_ms;
+    const int ready = poll(fds.data(), count, wait_ms);
+    if (ready == 0 && paced && input_ >= 0 && stream_ != nullptr) {
+      if (pending_.empty()) {
+        pending_ = stream_->next(4096);
+      }
+      if (write(input_, pending_.data(), 1) == 1) {
+        pending_.erase(0, 1);
+      }
+      return true;
+    }
+    if (ready < 0) {
+      if (errno == EINTR) {
+        return true;
+      }
+      fail("poll");
+    }
+    if ((fds[0].revents & POLLIN) != 0) {
+      std::array<char, 65536> buffer{};
+      const ssize_t got = read(master_, buffer.data(), buffer.size());
+      if (got > 0) {
+        takeOutput(buffer.data(), static_cast<std::size_t>(got));
+      }
+    } else if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
+      master_closed_ = true;
+    }
+    if (count == 3 && (fds[2].revents & POLLOUT) != 0) {
+      if (pending_.empty()) {
+        pending_ = stream_->next(16384);
+      }
+      const ssize_t put = write(input_, pending_.data(), pending_.size());
+      if (put > 0) {
+        pending_.erase(0, static_cast<std::size_t>(put));
+      }
+    }
+    if ((fds[1].revents & POLLIN) != 0 && (fds[0].revents & POLLIN) == 0) {
+      // Ended, and nothing more to read: collect it.
+      if (wait4(pid_, &end_.status, WNOHANG, &end_.usage) == pid_) {
+        ended_ = true;
+        return false;
+      }
+    }
+    return true;
+  }
+
+  Launch launch_;
+  VTerm* vt_ = nullptr;
+  VTermScreen* screen_ = nullptr;
+  Snapshot previous_{};
+  pid_t pid_ = -1;
+  int master_ = -1;
+  int input_ = -1;
+  int pid_fd_ = -1;
+  int stderr_fd_ = -1;
+  Clock::time_point started_{};
+  AnswerStream* stream_ = nullptr;
+  std::chrono::milliseconds quiet_{0};
+  std::string pending_;
+  std::uint64_t bytes_ = 0;
+  std::uint64_t changed_cells_ = 0;
+  std::uint64_t chunks_ = 0;
+  int credits_lines_ = 0;
+  bool counting_ = false;
+  bool ended_ = false;
+  bool master_closed_ = false;
+  Ended end_{};
+};
+
+double cpuSeconds(const rusage& usage) {
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double percentile(std::vector<double> values, double p) {
+  if (values.empty()) {
+    return 0;
+  }
+  std::sort(values.begin(), values.end());
+  const auto at = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+  return values[std::min(at, values.size() - 1)];
+}
+
+// ---------------------------------------------------------------------------------------------
+// The scripted game from redirected standard input.
+
+struct GameRun {
+  int rounds = 0;
+  std::uint64_t bytes = 0;
+  std::uint64_t changed_cells = 0;
+  std::uint64_t chunks = 0;
+  double wall_s = 0;
+  double cpu_s = 0;        // the rounds alone, from the scheduler's account
+  double cpu_total_s = 0;  // the whole process, start and end included
+  long peak_rss_kb = 0;
+  long rss_after_100_kb = 0;  // soak: VmRSS and VmHWM after round 100, and at the end
+  long hwm_after_100_kb = 0;
+  long rss_end_kb = 0;
+  long hwm_end_kb = 0;
+  long stderr_bytes = 0;
+  std::string last_screen;  // the screen when the last round ended
+};
+
+enum class Feed { flat_out, paced };
+
+// `flat_out`: the whole input is there to read, as from a file: CPU, wall time and memory.
+// `paced`: one byte after each update: the bytes and cells of every update.
+GameRun playRounds(const std::string& program, Sound sound, int rounds, Feed feed = Feed::flat_out) {
+  AnswerStream answers;
+  Session session(Launch{program, Input::redirected, sound});
+  session.countChanges();
+  if (feed == Feed::paced) {
+    session.pace(&answers, 2ms);
+  } else {
+    session.feed(&answers);
+  }
+  GameRun run;
+  const auto per_round_limit = 10s;
+  if (!session.pumpUntil([&] { return session.creditsLines() >= 1; }, 20s)) {
+    throw std::runtime_error("the first round never began (no \"CREDITS\" line)");
+  }
+  // The opening jingle sounds for about a second, and the first beep waits for it to end. Rounds
+  // played meanwhile are a warm-up: the measured rounds start with the first one after it.
+  const Clock::time_point jingle_over = Clock::now() + 1200ms;
+  if (!session.pumpUntil([&] { return Clock::now() >= jingle_over && session.creditsLines() > 1; }, 20s)) {
+    throw std::runtime_error("no round after the opening jingle");
+  }
+  const int warm_up = session.creditsLines() - 1;
+  const Clock::time_point first = Clock::now();
+  const std::uint64_t bytes_at_first = session.bytes();
+  const std::uint64_t cells_at_first = session.changedCells();
+  const std::uint64_t chunks_at_first = session.chunks();
+  const std::uint64_t cpu_at_first = cpuNanos(session.pid()).value_or(0);
+  int seen = warm_up + 1;
+  while (seen <= warm_up + rounds) {
+    if (!session.pumpUntil([&] { return session.creditsLines() > seen; }, per_round_limit)) {
+      throw std::runtime_error("round " + std::to_string(seen) + " did not end; the screen:\n" +
+                               session.dump());
+    }
+    seen = session.creditsLines();
+    if (seen == warm_up + 101) {
+      run.rss_after_100_kb = statusKb(session.pid(), "VmRSS").value_or(0);
+      run.hwm_after_100_kb = statusKb(session.pid(), "VmHWM").value_or(0);
+    }
+  }
+  run.rounds = seen - 1 - warm_up;
+  run.wall_s = seconds(Clock::now() - first);
+  run.cpu_s = static_cast<double>(cpuNanos(session.pid()).value_or(0) - cpu_at_first) / 1e9;
+  run.bytes = session.bytes() - bytes_at_first;
+  run.changed_cells = session.changedCells() - cells_at_first;
+  run.chunks = session.chunks() - chunks_at_first;
+  for (int row = 1; row <= kRows; ++row) {
+    run.last_screen += session.rowText(row) + "\n";
+  }
+  run.rss_end_kb = statusKb(session.pid(), "VmRSS").value_or(0);
+  run.hwm_end_kb = statusKb(session.pid(), "VmHWM").value_or(0);
+  run.stderr_bytes = session.stderrBytes();
+  const Ended ended = session.stop();
+  run.cpu_total_s = cpuSeconds(ended.usage);
+  run.peak_rss_kb = ended.usage.ru_maxrss;
+  return run;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program at its questions, from the keyboard.
+
+// Starts a keyboard session and brings it to the first "BET" question.
+void toFirstBet(Session& session) {
+  if (!session.pumpUntil([&] { return session.atPrompt("Press any key to continue . . ."); }, 10s)) {
+    throw std::runtime_error("no pause after the title screen; the screen:\n" + session.dump());
+  }
+  session.type(" ");
+  if (!session.pumpUntil([&] { return session.atPrompt("BET? "); }, 10s)) {
+    throw std::runtime_error("no \"BET\" question; the screen:\n" + session.dump());
+  }
+}
+
+struct WaitRun {
+  double cpu_ms_per_s = 0;
+};
+
+WaitRun idleAtQuestion(const std::string& program, Sound sound) {
+  Session session(Launch{program, Input::keyboard, sound});
+  toFirstBet(session);
+  // The opening jingle sounds for about a second after the title; wait for it to end.
+  session.pumpFor(1500ms);
+  const std::uint64_t before = cpuNanos(session.pid()).value_or(0);
+  const Clock::time_point from = Clock::now();
+  session.pumpFor(5s);
+  const double waited_s = seconds(Clock::now() - from);
+  const std::uint64_t after = cpuNanos(session.pid()).value_or(0);
+  session.stop();
+  return WaitRun{static_cast<double>(after - before) / 1e6 / waited_s};
+}
+
+struct LatencyRun {
+  double median_ms = 0;
+  double p99_ms = 0;
+  double max_ms = 0;
+  int keys = 0;
+  double esc_median_ms = 0;
+  double esc_max_ms = 0;
+  int escs = 0;
+};
+
+LatencyRun keyLatency(const std::string& program, int keys) {
+  Session session(Launch{program, Input::keyboard, Sound::off});
+  toFirstBet(session);
+  session.pumpFor(1500ms);
+  // The answer's first character goes just after "BET? ".
+  const int row = session.lastUsedRow();
+  const int column = static_cast<int>(session.trimmedRow(row).size()) + 2;
+  const auto blank = [&] {
+    const std::uint32_t ch = session.charAt(row, column);
+    return ch == 0 || ch == ' ';
+  };
+  std::vector<double> samples;
+  for (int i = 0; i < keys; ++i) {
+    const bool digit = i % 2 == 0;
+    const Clock::time_point sent = Clock::now();
+    session.type(digit ? "7" : "\x7f");
+    const bool echoed = digit ? session.pumpUntil([&] { return session.charAt(row, column) == '7'; }, 2s)
+                              : session.pumpUntil(blank, 2s);
+    if (!echoed) {
+      throw std::runtime_error("no echo of a typed key");
+    }
+    samples.push_back(millis(Clock::now() - sent));
+  }
+  LatencyRun run;
+  run.keys = keys;
+  run.median_ms = percentile(samples, 0.5);
+  run.p99_ms = percentile(samples, 0.99);
+  run.max_ms = percentile(samples, 1.0);
+
+  // A lone Esc erases the line; the terminal can tell it from the start of a key's sequence only by
+  // the time that passes after it.
+  std::vector<double> escs;
+  for (int i = 0; i < 20; ++i) {
+    session.type("5");
+    if (!session.pumpUntil([&] { return session.charAt(row, column) == '5'; }, 2s)) {
+      throw std::runtime_error("no echo of a typed key");
+    }
+    session.pumpFor(20ms);
+    const Clock::time_point sent = Clock::now();
+    session.type("\x1b");
+    if (!session.pumpUntil(blank, 3s)) {
+      throw std::runtime_error("Esc did not erase the line");
+    }
+    escs.push_back(millis(Clock::now() - sent));
+    session.pumpFor(20ms);
+  }
+  run.escs = static_cast<int>(escs.size());
+  run.esc_median_ms = percentile(escs, 0.5);
+  run.esc_max_ms = percentile(escs, 1.0);
+  session.stop();
+  return run;
+}
+
+struct StartRun {
+  double median_ms = 0;
+  double min_ms = 0;
+  double max_ms = 0;
+  int runs = 0;
+};
+
+StartRun startToTitle(const std::string& program, Sound sound, int runs) {
+  std::vector<double> samples;
+  for (int i = 0; i < runs; ++i) {
+    Session session(Launch{program, Input::keyboard, sound});
+    if (!session.pumpUntil([&] { return session.anyRowContains(kTitleText); }, 10s)) {
+      throw std::runtime_error("the title screen did not appear");
+    }
+    samples.push_back(millis(Clock::now() - session.started()));
+    session.stop();
+  }
+  return StartRun{percentile(samples, 0.5), percentile(samples, 0.0), percentile(samples, 1.0), runs};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reporting.
+
+std::string goal(bool met) {
+  return met ? "met" : "missed";
+}
+
+std::string fixed(double value, int digits) {
+  std::array<char, 64> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", digits, value);
+  return text.data();
+}
+
+struct Row {
+  std::string what;
+  std::string value;
+  std::string target;
+  std::string verdict;
+};
+
+void printTable(const std::vector<Row>& rows) {
+  std::size_t widths[3] = {6, 5, 4};
+  for (const Row& row : rows) {
+    widths[0] = std::max(widths[0], row.what.size());
+    widths[1] = std::max(widths[1], row.value.size());
+    widths[2] = std::max(widths[2], row.target.size());
+  }
+  const auto line = [&](const std::string& a, const std::string& b, const std::string& c,
+                        const std::string& d) {
+    std::printf("%-*s  %*s  %-*s  %s\n", static_cast<int>(widths[0]), a.c_str(), static_cast<int>(widths[1]),
+                b.c_str(), static_cast<int>(widths[2]), c.c_str(), d.c_str());
+  };
+  line("figure", "value", "goal", "");
+  line(std::string(widths[0], '-'), std::string(widths[1], '-'), std::string(widths[2], '-'), "------");
+  for (const Row& row : rows) {
+    line(row.what, row.value, row.target, row.verdict);
+  }
+}
+
+struct Options {
+  std::string program;
+  std::string json;
+  std::string commit = "unknown";
+  std::string sound_server = "unknown";
+  int rounds = 200;
+  bool soak = false;
+  bool show = false;
+};
+
+Options parse(int argc, char** argv) {
+  Options options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const auto value = [&]() -> std::string {
+      if (i + 1 >= argc) {
+        throw std::runtime_error(std::string("missing value after ") + argv[i]);
+      }
+      return argv[++i];
+    };
+    if (arg == "--program") {
+      options.program = value();
+    } else if (arg == "--json") {
+      options.json = value();
+    } else if (arg == "--commit") {
+      options.commit = value();
+    } else if (arg == "--sound-server") {
+      options.sound_server = value();
+    } else if (arg == "--rounds") {
+      options.rounds = std::stoi(value());
+    } else if (arg == "--show") {
+      options.show = true;
+    } else if (arg == "--soak") {
+      options.soak = true;
+    } else {
+      throw std::runtime_error("unknown argument " + std::string(arg));
+    }
+  }
+  if (options.program.empty() || options.rounds < 1) {
+    throw std::runtime_error(
+        "usage: vellora_bench_session --program PATH [--rounds N] [--soak [--show]] [--json FILE] [--commit "
+        "SHA] "
+        "[--sound-server yes|no]");
+  }
+  return options;
+}
+
+int soak(const Options& options) {
+  const Clock::time_point from = Clock::now();
+  const GameRun run = playRounds(options.program, Sound::off, options.rounds);
+  const double took_s = seconds(Clock::now() - from);
+  if (options.show) {
+    std::printf("%s", run.last_screen.c_str());
+  }
+  // "Does not grow": the resident set at the end is no larger than the peak reached by round 100.
+  // A few pages of slack allow for the allocator's own bookkeeping.
+  constexpr long kSlackKb = 64;
+  const bool steady = options.rounds < 100 || run.hwm_end_kb <= run.hwm_after_100_kb + kSlackKb;
+  std::printf("soak: %d rounds in %.1f s (%.2f ms a round, %.3f ms CPU a round)\n", run.rounds, took_s,
+              1000.0 * run.wall_s / run.rounds, 1000.0 * run.cpu_s / run.rounds);
+  std::printf("soak: RSS after round 100 %ld kB (peak %ld kB); at the end %ld kB (peak %ld kB): %s\n",
+              run.rss_after_100_kb, run.hwm_after_100_kb, run.rss_end_kb, run.hwm_end_kb,
+              steady ? "no growth" : "GREW");
+  return steady ? 0 : 1;
+}
+
+// The table on standard output and the same figures as JSON.
+class Report {
+ public:
+  void section(const std::string& name) {
+    closeSection();
+    json_ << (first_section_ ? "" : ",\n") << "  \"" << name << "\": {";
+    first_section_ = false;
+    first_field_ = true;
+  }
+  // A figure with a goal (`verdict` empty when there is none).
+  void figure(const std::string& what, const std::string& key, double value, int digits,
+              const std::string& target = "", std::optional<bool> met = std::nullopt) {
+    rows_.push_back(Row{what, fixed(value, digits), target, met ? goal(*met) : ""});
+    field(key, fixed(value, digits + 1));
+  }
+  void field(const std::string& key, const std::string& json_value) {
+    json_ << (first_field_ ? "\n" : ",\n") << "    \"" << key << "\": " << json_value;
+    first_field_ = false;
+  }
+  std::string json(const Options& options) {
+    closeSection();
+    return "{\n  \"commit\": \"" + options.commit + "\",\n  \"sound_server\": \"" + options.sound_server +
+           "\",\n" + json_.str() + "\n}\n";
+  }
+  const std::vector<Row>& rows() const { return rows_; }
+
+ private:
+  void closeSection() {
+    if (!first_section_) {
+      json_ << "\n  }";
+    }
+  }
+  std::vector<Row> rows_;
+  std::ostringstream json_;
+  bool first_section_ = true;
+  bool first_field_ = true;
+};
+
+std::string key(Sound sound) {
+  switch (sound) {
+    case Sound::off:
+      return "sound_off";
+    case Sound::device:
+      return "sound_server";
+    case Sound::deviceWithoutServer:
+      return "sound_no_server";
+  }
+  return "";
+}
+
+int bench(const Options& options) {
+  // The sound device is measured with a server only when one is running (bench.sh starts a private
+  // one when it can), and always without one.
+  std::vector<Sound> devices;
+  if (options.sound_server == "yes") {
+    devices.push_back(Sound::device);
+  }
+  devices.push_back(Sound::deviceWithoutServer);
+  Report report;
+
+  std::fprintf(stderr, "%d rounds from redirected input, sound off, one byte per update ...\n",
+               options.rounds);
+  const GameRun paced = playRounds(options.program, Sound::off, options.rounds, Feed::paced);
+  std::fprintf(stderr, "%d rounds from redirected input, sound off ...\n", options.rounds);
+  const GameRun game = playRounds(options.program, Sound::off, options.rounds);
+  const double rounds = game.rounds;
+  const double bytes_per_cell =
+      static_cast<double>(paced.bytes) / static_cast<double>(std::max<std::uint64_t>(1, paced.changed_cells));
+  report.section("session");
+  report.field("rounds", std::to_string(game.rounds));
+  report.field("bytes", std::to_string(paced.bytes));
+  report.field("changed_cells", std::to_string(paced.changed_cells));
+  report.field("output_chunks", std::to_string(paced.chunks));
+  report.figure("bytes written per round", "bytes_per_round", static_cast<double>(paced.bytes) / paced.rounds,
+                0);
+  report.figure("bytes per round, input all there", "bytes_per_round_flat_out",
+                static_cast<double>(game.bytes) / rounds, 0);
+  report.figure("changed cells per round", "changed_cells_per_round",
+                static_cast<double>(paced.changed_cells) / paced.rounds, 0);
+  report.figure("bytes per changed cell", "bytes_per_changed_cell", bytes_per_cell, 3, "<= 1.3",
+                bytes_per_cell <= 1.3);
+  report.figure("CPU per round (ms)", "cpu_ms_per_round", 1000.0 * game.cpu_s / rounds, 3);
+  report.figure("wall time per round (ms)", "wall_ms_per_round", 1000.0 * game.wall_s / rounds, 3);
+  report.figure("wall time of the rounds (s)", "wall_s", game.wall_s, 3);
+  report.figure("CPU of the whole process (s)", "cpu_total_s", game.cpu_total_s, 3);
+  report.figure("peak RSS, sound off (MB)", "peak_rss_mb_sound_off",
+                static_cast<double>(game.peak_rss_kb) / 1024, 2);
+  for (const Sound sound : devices) {
+    std::fprintf(stderr, "%d rounds, %s ...\n", options.rounds, soundName(sound));
+    const GameRun run = playRounds(options.program, sound, options.rounds);
+    const double rss_mb = static_cast<double>(run.peak_rss_kb) / 1024;
+    report.figure(std::string("peak RSS, ") + soundName(sound) + " (MB)", "peak_rss_mb_" + key(sound), rss_mb,
+                  2, "<= 10", rss_mb <= 10);
+    report.figure(std::string("CPU per round, ") + soundName(sound) + " (ms)",
+                  "cpu_ms_per_round_" + key(sound), 1000.0 * run.cpu_s / run.rounds, 3);
+    report.figure(std::string("bytes on standard error, ") + soundName(sound), "stderr_bytes_" + key(sound),
+                  static_cast<double>(run.stderr_bytes), 0);
+  }
+
+  report.section("wait_at_question");
+  for (const Sound sound : {Sound::off, Sound::device, Sound::deviceWithoutServer}) {
+    if (sound == Sound::device && options.sound_server != "yes") {
+      continue;
+    }
+    std::fprintf(stderr, "5 s at a question, %s ...\n", soundName(sound));
+    const WaitRun wait = idleAtQuestion(options.program, sound);
+    report.figure(std::string("CPU waiting at a question, ") + soundName(sound) + " (ms/s)",
+                  "cpu_ms_per_s_" + key(sound), wait.cpu_ms_per_s, 4, "< 1", wait.cpu_ms_per_s < 1);
+  }
+
+  std::fprintf(stderr, "key-to-echo latency ...\n");
+  const LatencyRun latency = keyLatency(options.program, 1000);
+  report.section("key_to_echo");
+  report.field("keys", std::to_string(latency.keys));
+  report.figure("key to echo, median (ms)", "median_ms", latency.median_ms, 3);
+  report.figure("key to echo, p99 (ms)", "p99_ms", latency.p99_ms, 3, "<= 0.5", latency.p99_ms <= 0.5);
+  report.figure("key to echo, max (ms)", "max_ms", latency.max_ms, 3);
+  report.field("esc_count", std::to_string(latency.escs));
+  report.figure("lone Esc to its effect, median (ms)", "esc_median_ms", latency.esc_median_ms, 1, "<= 30",
+                latency.esc_median_ms <= 30);
+  report.figure("lone Esc to its effect, max (ms)", "esc_max_ms", latency.esc_max_ms, 1);
+
+  report.section("start_to_title");
+  for (const Sound sound : {Sound::off, Sound::device, Sound::deviceWithoutServer}) {
+    if (sound == Sound::device && options.sound_server != "yes") {
+      continue;
+    }
+    std::fprintf(stderr, "start to title, %s ...\n", soundName(sound));
+    const StartRun start = startToTitle(options.program, sound, 20);
+    report.field("runs_" + key(sound), std::to_string(start.runs));
+    report.figure(std::string("start to title, ") + soundName(sound) + ", median (ms)",
+                  "median_ms_" + key(sound), start.median_ms, 2, "<= 15", start.median_ms <= 15);
+    report.figure(std::string("start to title, ") + soundName(sound) + ", max (ms)", "max_ms_" + key(sound),
+                  start.max_ms, 2);
+  }
+
+  std::printf("commit %s; %d rounds; sound server: %s\n", options.commit.c_str(), game.rounds,
+              options.sound_server.c_str());
+  printTable(report.rows());
+  if (!options.json.empty()) {
+    std::ofstream(options.json) << report.json(options);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    const Options options = parse(argc, argv);
+    return options.soak ? soak(options) : bench(options);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vellora_bench_session: %s\n", error.what());
+    return 2;
+  }
+}
