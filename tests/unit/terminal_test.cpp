@@ -248,6 +248,58 @@ TEST_F(PtyTerminal, TakesRawModesAndGivesTheTerminalBackAsFound) {
   EXPECT_FALSE(terminal.isOpen());
 }
 
+TEST_F(PtyTerminal, OpenWithoutAUsableTerminalFailsAndLeavesItAlone) {
+  struct termios before {};
+  ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+  int pipe_fds[2] = {-1, -1};
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  struct Case {
+    const char* what;
+    int fd;
+    const char* term;
+  };
+  const Case cases[] = {
+      {"not a terminal", pipe_fds[1], "xterm-256color"},
+      {"terminal type without a description", slave_, "no-such-terminal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    setenv("TERM", c.term, 1);
+    Terminal terminal(c.fd, c.fd);
+    try {
+      terminal.open(std::source_location::current());
+      ADD_FAILURE() << "open succeeded";
+    } catch (const RunError& error) {
+      EXPECT_EQ(error.code(), ErrorCode::illegalFunctionCall);
+    }
+    EXPECT_FALSE(terminal.isOpen());
+    terminal.close();
+  }
+  struct termios after {};
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  ::close(pipe_fds[0]);
+  ::close(pipe_fds[1]);
+}
+
+TEST_F(PtyTerminal, EmergencyRestoreGivesBackModesAndScreen) {
+  struct termios before {};
+  ASSERT_EQ(::tcgetattr(slave_, &before), 0);
+  Terminal& terminal = openTerminal();
+  TextScreen screen;
+  screen.initScreen();
+  terminal.present(screen);
+  const std::size_t mark = outputSize();
+  terminal.emergencyRestore();
+  struct termios after {};
+  ASSERT_EQ(::tcgetattr(slave_, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_TRUE(waitForOutput("\x1b[?1049l", mark));
+  EXPECT_TRUE(waitForOutput("\x1b[?25h", mark));
+}
+
 TEST_F(PtyTerminal, UsesTheAlternateScreenAndLeavesItOnClose) {
   Terminal& terminal = openTerminal();
   TextScreen screen;
