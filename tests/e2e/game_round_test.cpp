@@ -150,7 +150,8 @@ TEST(GameRound, FiveCardsWinAtOnce) {
         "the total and the question"));
     session.sendKeys("1\r");
   }
-  ASSERT_TRUE(session.waitForText(3, "FIVE CARDS"));
+  // The beep waits for the opening jingle to end; the pause follows it.
+  ASSERT_TRUE(session.waitForText(4, kPausePrompt));
   const int bells = session.bellCount();
   EXPECT_TRUE(session.screenMatches({{1, "YOUR CARDS"},
                                      {2, cardRow(std::vector<int>(deal.player.begin(), deal.player.end()))},

@@ -67,22 +67,32 @@ TEST(ProgramEndings, BreakWhileAnAnswerIsTyped) {
 }
 
 TEST(ProgramEndings, RedirectedAnswersRunOut) {
-  // The title's pause takes one byte, the bet a line; the first question of the round finds the
-  // end of the input.
-  Launch launch = gameLaunch(TimeOfDay{12, 0, 0});
+  // The title's pause takes one byte, the bet a line; at noon the player's second card is an ace,
+  // and its question finds the end of the input.
+  const TimeOfDay noon{12, 0, 0};
+  const Deal deal = dealsAt(noon, 1)[0];
+  ASSERT_EQ(deal.player[1], 1);
+  Launch launch = gameLaunch(noon);
   launch.redirected_stdin = "x10\r";
   launch.capture_stderr = true;
   PtySession session(launch);
   const ExitStatus status = session.waitExit();
   ASSERT_TRUE(status.exited) << session.screenDump();
   EXPECT_EQ(status.code, 1);
-  // The answers were echoed on the terminal as if typed.
-  EXPECT_NE(session.transcript().find("BET? 10"), std::string::npos);
-  EXPECT_NE(session.stderrText().find("Input past end of file in module VELLAR   at address "),
-            std::string::npos)
-      << session.stderrText();
-  // Input that is not the keyboard gets no end-of-run prompt.
+  // The report at once below the question, with no end-of-run prompt for input that is not the
+  // keyboard.
+  const std::vector<std::string>& game_screen = session.lastAlternateScreen();
+  ASSERT_GE(game_screen.size(), 5u);
+  const std::regex report("Input past end of file in module VELLAR   at address [0-9A-F]{4}:[0-9A-F]{4}");
+  EXPECT_TRUE(std::regex_match(game_screen[3], report)) << session.lastAlternateScreenDump();
+  EXPECT_TRUE(rowsMatch(game_screen, {{1, "YOUR CARDS"},
+                                      {2, cardRow({deal.player[0], 1})},
+                                      {3, "YOU HAVE AN ACE. 1 OR 11?"},
+                                      {4, game_screen[3]},
+                                      {5, ""},
+                                      {6, ""}}));
   EXPECT_EQ(session.transcript().find(kEndPrompt), std::string::npos);
+  EXPECT_TRUE(std::regex_search(session.stderrText(), report)) << session.stderrText();
   expectTerminalGivenBack(session);
 }
 
@@ -118,7 +128,8 @@ TEST(ProgramEndings, No87ValueComesFirst) {
     const char* setting;
     const char* first_output;  // "" when nothing is written before the screen
   };
-  const Case cases[] = {{"NO87=  coprocessor off", "coprocessor off\r\n"}, {"NO87=   ", ""}, {"NO87=", ""}};
+  // The terminal's own line discipline turns the line feed of the program's CR LF into CR LF.
+  const Case cases[] = {{"NO87=  coprocessor off", "coprocessor off\r\r\n"}, {"NO87=   ", ""}, {"NO87=", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.setting);
     Launch launch = gameLaunch();

@@ -11,6 +11,7 @@
 #include <utmp.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -20,6 +21,7 @@ namespace vellora::e2e {
 
 namespace {
 
+constexpr std::string_view kLeaveAlternateScreen = "\x1b[?1049l";
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 [[noreturn]] void fail(const std::string& what) {
@@ -232,7 +234,21 @@ void PtySession::sendKeys(std::string_view bytes) {
 
 void PtySession::feed(const char* bytes, std::size_t length) {
   transcript_.append(bytes, length);
-  vterm_input_write(vt_, bytes, length);
+  // Leaving the alternate screen wipes what the program showed there; keep a copy of it first.
+  const std::string_view chunk(bytes, length);
+  std::size_t done = 0;
+  for (std::size_t leave = chunk.find(kLeaveAlternateScreen); leave != std::string_view::npos;
+       leave = chunk.find(kLeaveAlternateScreen, leave + 1)) {
+    vterm_input_write(vt_, bytes + done, leave - done);
+    done = leave;
+    if (alt_screen_) {
+      last_alternate_screen_.clear();
+      for (int row = 1; row <= rows_; ++row) {
+        last_alternate_screen_.push_back(rowText(row));
+      }
+    }
+  }
+  vterm_input_write(vt_, bytes + done, length - done);
   answerQueries();
 }
 
@@ -356,25 +372,40 @@ int PtySession::lastUsedRow() const {
 }
 
 ::testing::AssertionResult PtySession::screenMatches(const std::map<int, std::string>& expected_rows) const {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= rows_; ++row) {
+    rows.push_back(rowText(row));
+  }
+  return rowsMatch(rows, expected_rows);
+}
+
+::testing::AssertionResult rowsMatch(const std::vector<std::string>& rows,
+                                     const std::map<int, std::string>& expected_rows) {
+  auto actual = [&](int row) {
+    return row >= 1 && row <= static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(row - 1)]
+                                                            : std::string("(no such row)");
+  };
   bool same = true;
   for (const auto& [row, text] : expected_rows) {
-    same = same && rowText(row) == rtrim(text);
+    same = same && actual(row) == rtrim(text);
   }
   if (same) {
     return ::testing::AssertionSuccess();
   }
+  const int count =
+      std::max(static_cast<int>(rows.size()), expected_rows.empty() ? 0 : expected_rows.rbegin()->first);
   std::ostringstream out;
   out << "expected (rows marked ~ are not checked):\n";
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= count; ++row) {
     auto it = expected_rows.find(row);
     out << (row < 10 ? " " : "") << row << (it == expected_rows.end() ? "~" : "|")
         << (it == expected_rows.end() ? "" : rtrim(it->second)) << "\n";
   }
   out << "actual (rows marked ! differ):\n";
-  for (int row = 1; row <= rows_; ++row) {
+  for (int row = 1; row <= count; ++row) {
     auto it = expected_rows.find(row);
-    const bool differs = it != expected_rows.end() && rowText(row) != rtrim(it->second);
-    out << (row < 10 ? " " : "") << row << (differs ? "!" : "|") << rowText(row) << "\n";
+    const bool differs = it != expected_rows.end() && actual(row) != rtrim(it->second);
+    out << (row < 10 ? " " : "") << row << (differs ? "!" : "|") << actual(row) << "\n";
   }
   return ::testing::AssertionFailure() << out.str();
 }
@@ -433,6 +464,14 @@ int PtySession::cursorCol() const {
   VTermPos pos{};
   vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
   return pos.col + 1;
+}
+
+std::string PtySession::lastAlternateScreenDump() const {
+  std::ostringstream out;
+  for (std::size_t row = 0; row < last_alternate_screen_.size(); ++row) {
+    out << (row < 9 ? " " : "") << row + 1 << "|" << last_alternate_screen_[row] << "\n";
+  }
+  return out.str();
 }
 
 std::string PtySession::screenDump() const {

@@ -84,6 +84,9 @@ class PtySession {
   std::string screenDump() const;
 
   bool altScreen() const { return alt_screen_; }
+  // The rows of the alternate screen as they were when the program last left it (empty before).
+  const std::vector<std::string>& lastAlternateScreen() const { return last_alternate_screen_; }
+  std::string lastAlternateScreenDump() const;
   int bellCount() const { return bell_count_; }
   // Every byte the program wrote to the terminal so far.
   const std::string& transcript() const { return transcript_; }
@@ -126,11 +129,17 @@ class PtySession {
   int bell_count_ = 0;
   std::optional<ExitStatus> exit_;
   std::string transcript_;
+  std::vector<std::string> last_alternate_screen_;
   std::string stderr_text_;
   termios modes_at_start_{};
 
   friend struct VTermHooks;
 };
+
+// The rows given (1-based) of `rows` read exactly as expected, trailing spaces ignored; on failure
+// the message shows the expected and the actual rows.
+::testing::AssertionResult rowsMatch(const std::vector<std::string>& rows,
+                                     const std::map<int, std::string>& expected_rows);
 
 // The terminal modes that matter to a shell: flags, control characters and speeds.
 ::testing::AssertionResult sameModes(const termios& before, const termios& after);

@@ -64,6 +64,7 @@ TEST(PtySession, TracksTheAlternateScreenAndTheBell) {
   ASSERT_EQ(session.waitExit().code, 0);
   EXPECT_FALSE(session.altScreen());
   EXPECT_EQ(session.rowText(1), "main");
+  EXPECT_TRUE(rowsMatch(session.lastAlternateScreen(), {{1, "alt"}, {2, ""}}));
 }
 
 TEST(PtySession, FeedsRedirectedInputAndCapturesStandardError) {
