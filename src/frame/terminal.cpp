@@ -40,6 +40,9 @@
 namespace vellora {
 namespace {
 
+// Whether $TERM has a terminal description; defined at the end of the file (see there).
+bool terminalTypeKnown(int fd);
+
 // A lone Esc is told from the start of a sequence by this much silence after it.
 constexpr int kEscDelayMs = 50;
 // Longest unknown sequence swallowed as one key; a longer run is not a sequence any keyboard sends.
@@ -398,6 +401,9 @@ void Terminal::Impl::openSteps(std::source_location where) {
   // it, and the window size must follow the terminal even when LINES/COLUMNS are exported.
   use_extended_names(TRUE);
   use_tioctl(TRUE);
+  if (!terminalTypeKnown(out_fd)) {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
   screen = newterm(nullptr, out_file, in_file);
   if (screen == nullptr) {
     throw RunError(ErrorCode::illegalFunctionCall, where);
@@ -1079,4 +1085,25 @@ void Terminal::requestStop(int signal_number) {
   }
 }
 
+}  // namespace vellora
+
+// Last in the file: <term.h> defines a macro for every capability name (bell, lines, columns ...).
+#include <term.h>
+
+namespace vellora {
+namespace {
+
+// newterm leaks its half-built screen when the terminal type is unknown, so the type is looked up
+// on its own first.
+bool terminalTypeKnown(int fd) {
+  TERMINAL* const previous = cur_term;
+  int status = 0;
+  if (setupterm(nullptr, fd, &status) != OK) {
+    return false;
+  }
+  del_curterm(set_curterm(previous));
+  return true;
+}
+
+}  // namespace
 }  // namespace vellora
