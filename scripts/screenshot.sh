@@ -11,14 +11,6 @@ out=${1:-$root/docs/screenshot.png}
 vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" xvfb xterm imagemagick fonts-dejavu-core x11-utils
 
 work=$(mktemp -d)
-build=$root/build/screenshot
-if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF &&
-       cmake --build "$build" -j"$(vellora_jobs)" --target vellora; } >"$work/build.log" 2>&1; then
-  cat "$work/build.log" >&2
-  exit 1
-fi
-game=$build/src/vellora
-
 xvfb_pid=
 xterm_pid=
 cleanup() {
@@ -28,6 +20,14 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+build=$root/build/screenshot
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF &&
+       cmake --build "$build" -j"$(vellora_jobs)" --target vellora; } >"$work/build.log" 2>&1; then
+  cat "$work/build.log" >&2
+  exit 1
+fi
+game=$build/src/vellora
 
 # Xvfb picks a free display itself and writes its number to the pipe.
 mkfifo "$work/display"
