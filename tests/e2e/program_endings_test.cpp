@@ -13,6 +13,19 @@ namespace {
 
 const std::regex kOverflowReport("Overflow in module VELLAR   at address [0-9A-F]{4}:[0-9A-F]{4}");
 
+// The end-of-run prompt throws away keys typed before it has been seen for a moment, so the key is
+// pressed again until the program ends.
+ExitStatus pressKeyUntilExit(PtySession& session, std::string_view key) {
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    session.sendKeys(key);
+    const ExitStatus status = session.waitExit(300ms);
+    if (status.exited) {
+      return status;
+    }
+  }
+  return ExitStatus{};
+}
+
 void expectTerminalGivenBack(const PtySession& session) {
   EXPECT_FALSE(session.altScreen()) << session.screenDump();
   EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()));
@@ -36,8 +49,7 @@ TEST(ProgramEndings, FatalErrorIsReportedOnTheGamesScreen) {
                                      {7, ""}}));
   EXPECT_TRUE(session.altScreen());
 
-  session.sendKeys(" ");
-  const ExitStatus status = session.waitExit();
+  const ExitStatus status = pressKeyUntilExit(session, " ");
   ASSERT_TRUE(status.exited);
   EXPECT_EQ(status.code, 1);
   EXPECT_FALSE(status.by_signal);
@@ -58,8 +70,7 @@ TEST(ProgramEndings, BreakWhileAnAnswerIsTyped) {
   EXPECT_TRUE(
       session.screenMatches({{1, "CREDITS 100"}, {2, "BET? 12*Break*"}, {3, std::string(kEndPrompt)}}));
 
-  session.sendKeys("\r");
-  const ExitStatus status = session.waitExit();
+  const ExitStatus status = pressKeyUntilExit(session, "\r");
   ASSERT_TRUE(status.exited);
   EXPECT_EQ(status.code, 130);
   EXPECT_FALSE(status.by_signal);
@@ -79,18 +90,12 @@ TEST(ProgramEndings, RedirectedAnswersRunOut) {
   const ExitStatus status = session.waitExit();
   ASSERT_TRUE(status.exited) << session.screenDump();
   EXPECT_EQ(status.code, 1);
-  // The report at once below the question, with no end-of-run prompt for input that is not the
-  // keyboard.
-  const std::vector<std::string>& game_screen = session.lastAlternateScreen();
-  ASSERT_GE(game_screen.size(), 5u);
+  // The game's screen was left at once from the question, with no end-of-run prompt for input
+  // that is not the keyboard; the report stays behind on standard error.
+  EXPECT_TRUE(
+      rowsMatch(session.lastAlternateScreen(),
+                {{1, "YOUR CARDS"}, {2, cardRow({deal.player[0], 1})}, {3, "YOU HAVE AN ACE. 1 OR 11?"}}));
   const std::regex report("Input past end of file in module VELLAR   at address [0-9A-F]{4}:[0-9A-F]{4}");
-  EXPECT_TRUE(std::regex_match(game_screen[3], report)) << session.lastAlternateScreenDump();
-  EXPECT_TRUE(rowsMatch(game_screen, {{1, "YOUR CARDS"},
-                                      {2, cardRow({deal.player[0], 1})},
-                                      {3, "YOU HAVE AN ACE. 1 OR 11?"},
-                                      {4, game_screen[3]},
-                                      {5, ""},
-                                      {6, ""}}));
   EXPECT_EQ(session.transcript().find(kEndPrompt), std::string::npos);
   EXPECT_TRUE(std::regex_search(session.stderrText(), report)) << session.stderrText();
   expectTerminalGivenBack(session);
