@@ -8,6 +8,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstddef>
 #include <cstdint>
@@ -131,9 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Key sentinel = Key::chr(1);
   typed += '\x01';
   Pty& p = pty();
-  if (write(p.master, typed.data(), typed.size()) != static_cast<ssize_t>(typed.size())) {
-    std::perror("write");
-    std::abort();
+  // libFuzzer's own timer signal can interrupt the write.
+  for (std::size_t done = 0; done < typed.size();) {
+    const ssize_t put = write(p.master, typed.data() + done, typed.size() - done);
+    if (put < 0 && errno != EINTR) {
+      std::perror("write");
+      std::abort();
+    }
+    done += put > 0 ? static_cast<std::size_t>(put) : 0;
   }
   // The terminal's own output (nothing is presented, but open() wrote its set-up) is not needed.
   tcflush(p.master, TCIFLUSH);
