@@ -51,18 +51,12 @@ std::vector<int> firstCards(const std::array<int, 5>& hand, int count) {
   return std::vector<int>(hand.begin(), hand.begin() + count);
 }
 
-// The screen rows a pass must show, waited for as a whole so that a pass is not judged by the
-// leftovers of the one before.
-::testing::AssertionResult waitForRows(PtySession& session, const std::map<int, std::string>& rows) {
-  return session.waitFor([&] { return static_cast<bool>(session.screenMatches(rows)); }, "the pass's screen");
-}
-
 }  // namespace
 
 void playStandRound(PtySession& session, const Deal& deal, const StandRound& round, int credits_after) {
   const int player_total = round.player_total;
   ASSERT_TRUE(session.waitForPrompt("1.HIT   2.STAND? "));
-  ASSERT_TRUE(session.screenMatches({{1, "YOUR CARDS"},
+  ASSERT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
                                      {2, cardRow(firstCards(deal.player, 2))},
                                      {3, labelled("TOTAL", player_total)},
                                      {4, "1.HIT   2.STAND?"}}));
@@ -82,7 +76,7 @@ void playStandRound(PtySession& session, const Deal& deal, const StandRound& rou
     if (dealer_total < 16) {
       rows[4] = "DEALER TAKES A HIT";
       rows[5] = kPausePrompt;
-      ASSERT_TRUE(waitForRows(session, rows));
+      ASSERT_TRUE(session.waitForScreen(rows));
       EXPECT_EQ(session.colourAt(1, 1), terminalColour(2));
       EXPECT_EQ(session.colourAt(2, 2), terminalColour(4));
       EXPECT_EQ(session.colourAt(3, 1), terminalColour(1));
@@ -110,7 +104,7 @@ void playStandRound(PtySession& session, const Deal& deal, const StandRound& rou
         stop[3] = labelled("CREDITS", credits_after);
         stop[4] = "BET?";
       }
-      ASSERT_TRUE(waitForRows(session, stop));
+      ASSERT_TRUE(session.waitForScreen(stop));
       EXPECT_EQ(session.colourAt(1, 1), terminalColour(7));
       EXPECT_EQ(session.colourAt(2, 1), terminalColour(7));
       if (player_wins) {
@@ -135,7 +129,7 @@ void playStandRound(PtySession& session, const Deal& deal, const StandRound& rou
       break;
   }
   rows[next_row] = kPausePrompt;
-  ASSERT_TRUE(waitForRows(session, rows));
+  ASSERT_TRUE(session.waitForScreen(rows));
   EXPECT_EQ(session.colourAt(next_row - 1, 1), terminalColour(settlement_colour));
   if (next_row == 6) {
     EXPECT_EQ(session.colourAt(4, 1), terminalColour(7));
@@ -148,7 +142,7 @@ void playStandRound(PtySession& session, const Deal& deal, const StandRound& rou
     // The next round's credits follow below what this one left.
     rows[next_row + 1] = labelled("CREDITS", credits_after);
     rows[next_row + 2] = "BET?";
-    ASSERT_TRUE(waitForRows(session, rows));
+    ASSERT_TRUE(session.waitForScreen(rows));
   }
 }
 

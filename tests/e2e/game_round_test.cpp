@@ -115,7 +115,7 @@ TEST(GameRound, HitIntoABust) {
   ASSERT_TRUE(session.waitForPrompt("1.HIT   2.STAND? "));
   session.sendKeys("1\r");
   ASSERT_TRUE(session.waitForText(3, "YOU BROKE"));
-  EXPECT_TRUE(session.screenMatches({{1, "YOUR CARDS"},
+  EXPECT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
                                      {2, cardRow({deal.player[0], deal.player[1], deal.player[2]})},
                                      {3, "YOU BROKE. DEALER WINS"},
                                      {4, std::string(kPausePrompt)},
@@ -153,7 +153,7 @@ TEST(GameRound, FiveCardsWinAtOnce) {
   // The beep waits for the opening jingle to end; the pause follows it.
   ASSERT_TRUE(session.waitForText(4, kPausePrompt));
   const int bells = session.bellCount();
-  EXPECT_TRUE(session.screenMatches({{1, "YOUR CARDS"},
+  EXPECT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
                                      {2, cardRow(std::vector<int>(deal.player.begin(), deal.player.end()))},
                                      {3, "FIVE CARDS. AUTOMATIC WIN"},
                                      {4, std::string(kPausePrompt)}}));
@@ -193,7 +193,7 @@ TEST(GameRound, EveryAceIsAskedAboutOnEveryPass) {
   EXPECT_EQ(session.lastUsedRow(), 3);
   session.sendKeys("11\r");
   ASSERT_TRUE(session.waitForText(4, "YOU BROKE"));
-  EXPECT_TRUE(session.screenMatches({{1, "YOUR CARDS"},
+  EXPECT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
                                      {2, cardRow({1, deal.player[1], deal.player[2]})},
                                      {3, ace_question + "11"},
                                      {4, "YOU BROKE. DEALER WINS"},

@@ -16,7 +16,7 @@ TEST(GameScreens, TitleScreen) {
   PtySession session(gameLaunch());
   ASSERT_TRUE(session.waitForText(22, kPausePrompt));
   EXPECT_TRUE(session.altScreen());
-  EXPECT_TRUE(session.screenMatches({{1, ""},
+  EXPECT_TRUE(session.waitForScreen({{1, ""},
                                      {12, ""},
                                      {13, ""},
                                      {14, spaces(26) + "VELLORA III for DOS"},
@@ -57,7 +57,7 @@ TEST(GameScreens, TitleScreen) {
 
   session.sendKeys("x");
   ASSERT_TRUE(session.waitForPrompt("BET? "));
-  EXPECT_TRUE(session.screenMatches({{1, "CREDITS 100"}, {2, "BET?"}, {3, ""}, {14, ""}}));
+  EXPECT_TRUE(session.waitForScreen({{1, "CREDITS 100"}, {2, "BET?"}, {3, ""}, {14, ""}}));
   EXPECT_EQ(session.colourAt(1, 1), terminalColour(3));
   EXPECT_EQ(session.colourAt(2, 1), terminalColour(3));
 }
@@ -94,7 +94,7 @@ TEST(GameScreens, WholeGameDownToTheClosingScreen) {
   closing[27] = session.rowText(27);  // the copyright and programmed-by texts are the game's own
   closing[28] = session.rowText(28);
   closing[29] = kPausePrompt;
-  EXPECT_TRUE(session.screenMatches(closing));
+  EXPECT_TRUE(session.waitForScreen(closing));
   EXPECT_EQ(session.rowText(27).find_first_not_of(' '), 44u);
   EXPECT_EQ(session.rowText(28).find_first_not_of(' '), 44u);
   EXPECT_EQ(session.colourAt(14, 20), terminalColour(9));

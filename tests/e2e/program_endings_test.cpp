@@ -40,7 +40,7 @@ TEST(ProgramEndings, FatalErrorIsReportedOnTheGamesScreen) {
   placeBet(session, "-2E38");
   ASSERT_TRUE(session.waitForText(6, kEndPrompt));
   EXPECT_TRUE(std::regex_match(session.rowText(4), kOverflowReport)) << session.screenDump();
-  EXPECT_TRUE(session.screenMatches({{1, "CREDITS 100"},
+  EXPECT_TRUE(session.waitForScreen({{1, "CREDITS 100"},
                                      {2, "BET? -2E38"},
                                      {3, ""},
                                      {4, session.rowText(4)},
@@ -68,7 +68,7 @@ TEST(ProgramEndings, BreakWhileAnAnswerIsTyped) {
   session.sendKeys("\x03");
   ASSERT_TRUE(session.waitForText(3, kEndPrompt));
   EXPECT_TRUE(
-      session.screenMatches({{1, "CREDITS 100"}, {2, "BET? 12*Break*"}, {3, std::string(kEndPrompt)}}));
+      session.waitForScreen({{1, "CREDITS 100"}, {2, "BET? 12*Break*"}, {3, std::string(kEndPrompt)}}));
 
   const ExitStatus status = pressKeyUntilExit(session, "\r");
   ASSERT_TRUE(status.exited);

@@ -379,6 +379,16 @@ int PtySession::lastUsedRow() const {
   return rowsMatch(rows, expected_rows);
 }
 
+::testing::AssertionResult PtySession::waitForScreen(const std::map<int, std::string>& expected_rows,
+                                                     std::chrono::milliseconds timeout) {
+  if (waitFor([&] { return static_cast<bool>(screenMatches(expected_rows)); }, "the screen", timeout)) {
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult result = screenMatches(expected_rows);
+  result << "(after waiting " << timeout.count() << " ms)\n";
+  return result;
+}
+
 ::testing::AssertionResult rowsMatch(const std::vector<std::string>& rows,
                                      const std::map<int, std::string>& expected_rows) {
   auto actual = [&](int row) {

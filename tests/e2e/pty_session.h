@@ -66,6 +66,9 @@ class PtySession {
   // The rows given (1-based) read exactly as expected, trailing spaces ignored; on failure the
   // message shows the expected and the actual screen.
   ::testing::AssertionResult screenMatches(const std::map<int, std::string>& expected_rows) const;
+  // Reads output until screenMatches holds or the time is up.
+  ::testing::AssertionResult waitForScreen(const std::map<int, std::string>& expected_rows,
+                                           std::chrono::milliseconds timeout = 5s);
 
   // The text of a row, 1-based, as UTF-8 with trailing spaces removed.
   std::string rowText(int row) const;
