@@ -83,6 +83,17 @@ const Case cases[] = {
      {2, 2, 3, 3, 4},
      0,
      {{1, "DEALER HAS 5 CARDS", 7}, {2, "DEALER WINS", 7}}},
+    // The ace promoted in the fifth card's pass does not reach the total that the stop compares.
+    {"five-card stop after a promotion",
+     {1, 2, 3, 2, 2},
+     14,
+     4,
+     6,
+     10,
+     120,
+     {11, 2, 3, 2, 2},
+     1,
+     {{1, "DEALER HAS 5 CARDS", 7}, {2, "YOU WIN", 7}}},
     {"five-card stop, dealer below",
      {2, 2, 3, 3, 4},
      18,
@@ -290,6 +301,54 @@ TEST(DealerTurn, PlaysPassesToEachRoundEnd) {
     EXPECT_EQ(fake.display.bells, c.bells);
     EXPECT_EQ(fake.keys.waits, c.pauses);
     expectScreen(fake.console.screen(), c.screen);
+  }
+}
+
+// Only a dealer with the higher total sounds the low tone, right after "DEALER WINS." and before the
+// pause. Two tones queued ahead make the game's call wait for room, which shows when it was made.
+TEST(DealerTurn, SoundsTheLowToneAfterDealerWins) {
+  struct ToneCase {
+    const char* name;
+    std::array<Real, 5> cards;
+    Real player_total;
+    bool tone;
+  };
+  const ToneCase tone_cases[] = {
+      {"dealer higher", {10, 9, 2, 2, 2}, 18, true},
+      {"push", {10, 8, 2, 2, 2}, 18, false},
+      {"dealer lower", {10, 7, 2, 2, 2}, 18, false},
+      {"five-card stop, dealer not below", {2, 2, 3, 3, 4}, 14, false},
+  };
+  const auto queueTwoTones = [](TonePlayer& tones) {
+    tones.playTone(1000, 1);
+    tones.playTone(1000, 1);
+  };
+  // How far the tones ahead get before the low tone finds room.
+  test::FakeConsole reference;
+  queueTwoTones(reference.tones);
+  reference.tones.playTone(100, 10);
+  const std::uint64_t ticks_until_room = reference.tones.ticksRun();
+  ASSERT_GT(ticks_until_room, 0u);
+
+  for (const ToneCase& c : tone_cases) {
+    SCOPED_TRACE(c.name);
+    test::FakeConsole fake;
+    fake.keys.type("xxxx");
+    std::vector<std::string> last_line_at_wait;
+    fake.tones.setBeforeWait([&fake, &last_line_at_wait] {
+      const TextScreen& screen = fake.console.screen();
+      last_line_at_wait.push_back(trimmedRow(screen, screen.getCursor().row - 1));
+    });
+    queueTwoTones(fake.tones);
+    GameState state;
+    state.dealerCards = c.cards;
+    state.dealerShown = 1;
+    state.playerTotal = c.player_total;
+
+    dealerTurn(fake.console, state);
+    EXPECT_EQ(last_line_at_wait,
+              c.tone ? std::vector<std::string>{"DEALER WINS."} : std::vector<std::string>{});
+    EXPECT_EQ(fake.tones.ticksRun(), c.tone ? ticks_until_room : 0u);
   }
 }
 
