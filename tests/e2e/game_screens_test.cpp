@@ -122,16 +122,16 @@ TEST(GameScreens, WaitsForTheTerminalToGrow) {
   launch.rows = 20;
   launch.cols = 70;
   PtySession session(launch);
+  // A word about the size the game needs, and nothing of the game yet.
   ASSERT_TRUE(session.waitFor(
       [&] {
+        std::string text;
         for (int row = 1; row <= 20; ++row) {
-          if (!session.rowText(row).empty()) {
-            return true;
-          }
+          text += session.rowText(row) + "\n";
         }
-        return false;
+        return text.find("80") != std::string::npos && text.find("30") != std::string::npos;
       },
-      "a word about the size"));
+      "a notice of the size needed"));
   EXPECT_EQ(session.transcript().find("VELLORA III"), std::string::npos) << session.screenDump();
   session.resize(30, 80);
   ASSERT_TRUE(session.waitForText(14, "VELLORA III for DOS"));

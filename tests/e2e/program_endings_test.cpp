@@ -119,6 +119,24 @@ INSTANTIATE_TEST_SUITE_P(ProgramEndings, StopSignal, testing::Values(SIGTERM, SI
                            return std::string(sigabbrev_np(info.param));
                          });
 
+class CrashSignal : public testing::TestWithParam<int> {};
+
+TEST_P(CrashSignal, GivesTheTerminalBackBeforeDying) {
+  PtySession session(gameLaunch());
+  ASSERT_NO_FATAL_FAILURE(passTitle(session));
+  session.sendSignal(GetParam());
+  const ExitStatus status = session.waitExit(2s);
+  ASSERT_TRUE(status.exited) << "still running after the signal";
+  EXPECT_TRUE(status.by_signal);
+  EXPECT_EQ(status.code, 128 + GetParam());
+  expectTerminalGivenBack(session);
+}
+
+INSTANTIATE_TEST_SUITE_P(ProgramEndings, CrashSignal, testing::Values(SIGSEGV, SIGABRT, SIGFPE, SIGBUS),
+                         [](const testing::TestParamInfo<int>& info) {
+                           return std::string(sigabbrev_np(info.param));
+                         });
+
 TEST(ProgramEndings, HangUpEndsTheProgram) {
   PtySession session(gameLaunch());
   ASSERT_NO_FATAL_FAILURE(passTitle(session));
