@@ -100,6 +100,19 @@ INSTANTIATE_TEST_SUITE_P(Game, StandRoundEnding,
                            return endingName(info.param);
                          });
 
+TEST(GameRound, BetsThatAreAskedAgain) {
+  // A bet above the credits goes back to the credits line without a word; a line that is not a
+  // number is refused by the question itself.
+  PtySession session(gameLaunch());
+  ASSERT_NO_FATAL_FAILURE(passTitle(session));
+  placeBet(session, "101");
+  ASSERT_TRUE(session.waitForScreen({{1, "CREDITS 100"}, {2, "BET? 101"}, {3, "CREDITS 100"}, {4, "BET?"}}));
+  placeBet(session, "ten");
+  ASSERT_TRUE(
+      session.waitForScreen({{4, "BET? ten"}, {5, ""}, {6, "Redo from start"}, {7, "BET?"}, {8, ""}}));
+  EXPECT_EQ(session.colourAt(6, 1), terminalColour(3));
+}
+
 TEST(GameRound, HitIntoABust) {
   const std::optional<TimeOfDay> time = findTime(1, [](const std::vector<Deal>& deals) {
     const std::optional<int> total = playerTotalWithoutAces(deals[0], 3);
