@@ -10,48 +10,15 @@
 #include "console/random.h"
 #include "game/game.h"
 #include "support/fakes.h"
+#include "support/screen_lines.h"
 
 namespace vellora {
 namespace {
 
-// A row as it should read from column 1, and the colour of every character on it (-1: any).
-struct Line {
-  int row = 0;
-  std::string text;
-  int color = -1;
-};
-
-std::string trimmedRow(const TextScreen& screen, int row) {
-  std::string text = screen.rowText(row);
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-// Every listed row reads as given, in its colour; every other row is blank.
-void expectScreen(const TextScreen& screen, const std::vector<Line>& lines) {
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    SCOPED_TRACE("row " + std::to_string(row));
-    const Line* line = nullptr;
-    for (const Line& candidate : lines) {
-      if (candidate.row == row) {
-        line = &candidate;
-      }
-    }
-    EXPECT_EQ(trimmedRow(screen, row), line ? line->text : "");
-    if (line == nullptr || line->color < 0) {
-      continue;
-    }
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      if (screen.cell(row, column).code != ' ') {
-        EXPECT_EQ(screen.cell(row, column).color, line->color) << "column " << column;
-      }
-    }
-  }
-}
-
-std::string spaces(int count) {
-  return std::string(static_cast<std::size_t>(count), ' ');
-}
+using test::expectScreen;
+using test::Line;
+using test::spaces;
+using test::trimmedRow;
 
 TEST(TitleScreen, LogoKeepsItsShape) {
   const int lengths[] = {64, 64, 54, 54, 60, 60, 54, 54, 54, 54};
