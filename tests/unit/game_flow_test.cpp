@@ -15,6 +15,7 @@
 namespace vellora {
 namespace {
 
+using test::cardRow;
 using test::expectScreen;
 using test::Line;
 using test::spaces;
@@ -110,50 +111,65 @@ struct Deal {
   std::array<Real, 5> dealer{};
 };
 
-Deal dealAt(const LocalTime& time) {
+// The deals of the first `rounds` rounds of a game started at `time`.
+std::vector<Deal> dealsAt(const LocalTime& time, int rounds) {
   RandomState random;
   random.randomizeFromTimer(timeOfDay(time));
-  Deal deal;
-  for (std::size_t slot = 0; slot < 5; ++slot) {
-    deal.player[slot] = random.drawCard();
-    deal.dealer[slot] = random.drawCard();
+  std::vector<Deal> deals(static_cast<std::size_t>(rounds));
+  for (Deal& deal : deals) {
+    for (std::size_t slot = 0; slot < 5; ++slot) {
+      deal.player[slot] = random.drawCard();
+      deal.dealer[slot] = random.drawCard();
+    }
   }
-  return deal;
+  return deals;
 }
 
-// The first time of day whose deal has no ace in the player's first three cards and busts the
-// player on the first hit.
-std::optional<LocalTime> timeForABustOnTheFirstHit() {
+// The first time of day whose first two deals have no ace in the player's first three cards and
+// bust the player on the first hit.
+std::optional<LocalTime> timeForTwoBustsOnTheFirstHit() {
   for (int hundredths_of_day = 0; hundredths_of_day < 8640000; ++hundredths_of_day) {
     const LocalTime time{hundredths_of_day / 360000, hundredths_of_day / 6000 % 60,
                          hundredths_of_day / 100 % 60, hundredths_of_day % 100};
-    const Deal deal = dealAt(time);
-    const auto& p = deal.player;
-    const bool no_ace = std::none_of(p.begin(), p.begin() + 3, [](Real card) { return card == 1; });
-    if (no_ace && p[0] + p[1] <= 21 && p[0] + p[1] + p[2] > 21) {
+    const std::vector<Deal> deals = dealsAt(time, 2);
+    const bool both_bust = std::all_of(deals.begin(), deals.end(), [](const Deal& deal) {
+      const auto& p = deal.player;
+      const bool no_ace = std::none_of(p.begin(), p.begin() + 3, [](Real card) { return card == 1; });
+      return no_ace && p[0] + p[1] <= 21 && p[0] + p[1] + p[2] > 21;
+    });
+    if (both_bust) {
       return time;
     }
   }
   return std::nullopt;
 }
 
+std::string shownCards(const std::array<Real, 5>& cards, int shown) {
+  std::vector<std::string> values;
+  for (int slot = 0; slot < shown; ++slot) {
+    values.push_back(" " + std::to_string(static_cast<int>(cards[static_cast<std::size_t>(slot)])));
+  }
+  return cardRow(values);
+}
+
 TEST(GameFlow, PlaysFromTheTitleToTheClosingScreen) {
-  const std::optional<LocalTime> time = timeForABustOnTheFirstHit();
+  const std::optional<LocalTime> time = timeForTwoBustsOnTheFirstHit();
   ASSERT_TRUE(time.has_value());
-  const Deal deal = dealAt(*time);
+  const std::vector<Deal> deals = dealsAt(*time, 2);
 
   WatchedConsole watched;
   watched.clock.set(*time);
-  // The title's key; a refused bet; all the credits; a hit that busts; the bust's key; the closing key.
-  watched.keys.type("x101\r100\r1\rxx");
+  // The title's key; a refused bet; a bet of 10 and a hit that busts, with the bust's key; then all
+  // the credits and another bust; the closing key.
+  watched.keys.type("x101\r10\r1\rx90\r1\rxx");
   GameState state;
   runGame(watched.console, state);
 
   EXPECT_EQ(state.credits, 0);
-  EXPECT_EQ(state.bet, 100);
-  EXPECT_EQ(state.payout, 200);
-  EXPECT_EQ(state.playerCards, deal.player);
-  EXPECT_EQ(state.dealerCards, deal.dealer);
+  EXPECT_EQ(state.bet, 90);
+  EXPECT_EQ(state.payout, 180);
+  EXPECT_EQ(state.playerCards, deals[1].player);
+  EXPECT_EQ(state.dealerCards, deals[1].dealer);
   EXPECT_EQ(state.playerShown, 3);
   EXPECT_TRUE(watched.keys.keys.empty());
 
@@ -162,6 +178,17 @@ TEST(GameFlow, PlaysFromTheTitleToTheClosingScreen) {
   EXPECT_EQ(trimmedRow(title, 14), spaces(26) + "VELLORA III for DOS");
   EXPECT_EQ(trimmedRow(title, 22), "Press any key to continue . . .");
   EXPECT_EQ(title.cell(22, 1).color, 7);
+
+  // The second round asks for its bet below what the first one left on the screen.
+  const auto second_bet = std::find_if(watched.keys.seen.begin(), watched.keys.seen.end(),
+                                       [](const TextScreen& seen) { return trimmedRow(seen, 6) == "BET?"; });
+  ASSERT_NE(second_bet, watched.keys.seen.end());
+  expectScreen(*second_bet, {{1, "YOUR CARDS", 2},
+                             {2, shownCards(deals[0].player, 3), 9},
+                             {3, "YOU BROKE. DEALER WINS", 4},
+                             {4, "Press any key to continue . . ."},
+                             {5, "CREDITS 90", 3},
+                             {6, "BET?", 3}});
 
   // The closing screen as it stands while its pause waits, the prompt on the row below its lines.
   std::vector<Line> closing = kClosingScreen;
