@@ -4,7 +4,8 @@
 // so "changed cells" are what a user would see change.
 //
 //   vellora_bench_session --program PATH [--rounds N] [--json FILE] [--commit SHA]
-//                         [--sound-server yes|no]
+//                         [--sound-server yes|no] [--transcript FILE]
+// (--transcript: every byte the program wrote during the one-byte-per-update game)
 //   vellora_bench_session --program PATH --soak --rounds N [--show]   (--show: the last screen)
 //
 // A benchmark reports; it fails only when it cannot measure at all (or, with --soak, when the
@@ -267,6 +268,9 @@ class Session {
     previous_ = snapshot();
   }
 
+  // Keeps every byte of output in `transcript`.
+  void record(std::string* transcript) { transcript_ = transcript; }
+
   // Keeps the redirected input topped up with `stream` while the program reads it.
   void feed(AnswerStream* stream) { stream_ = stream; }
   // Feeds `stream` one byte at a time, each once the terminal has been quiet for `quiet`: every
@@ -391,6 +395,12 @@ class Session {
         seen.bg = colorKey(cell.bg, false);
         seen.attrs = (cell.attrs.bold << 0) | (cell.attrs.underline << 1) | (cell.attrs.italic << 3) |
                      (cell.attrs.blink << 4) | (cell.attrs.reverse << 5);
+        // A blank shows only its background: its foreground colour and boldness are invisible.
+        if ((seen.ch == 0 || seen.ch == ' ') && cell.attrs.reverse == 0 && cell.attrs.underline == 0) {
+          seen.ch = ' ';
+          seen.fg = 0;
+          seen.attrs = 0;
+        }
       }
     }
     return out;
@@ -398,6 +408,9 @@ class Session {
 
   void takeOutput(const char* data, std::size_t length) {
     bytes_ += length;
+    if (transcript_ != nullptr) {
+      transcript_->append(data, length);
+    }
     ++chunks_;
     vterm_input_write(vt_, data, length);
     if (!counting_) {
@@ -501,6 +514,7 @@ class Session {
   std::uint64_t chunks_ = 0;
   int credits_lines_ = 0;
   bool counting_ = false;
+  std::string* transcript_ = nullptr;
   bool ended_ = false;
   bool master_closed_ = false;
   Ended end_{};
@@ -544,10 +558,12 @@ enum class Feed { flat_out, paced };
 
 // `flat_out`: the whole input is there to read, as from a file: CPU, wall time and memory.
 // `paced`: one byte after each update: the bytes and cells of every update.
-GameRun playRounds(const std::string& program, Sound sound, int rounds, Feed feed = Feed::flat_out) {
+GameRun playRounds(const std::string& program, Sound sound, int rounds, Feed feed = Feed::flat_out,
+                   std::string* transcript = nullptr) {
   AnswerStream answers;
   Session session(Launch{program, Input::redirected, sound});
   session.countChanges();
+  session.record(transcript);
   if (feed == Feed::paced) {
     session.pace(&answers, 2ms);
   } else {
@@ -757,6 +773,7 @@ void printTable(const std::vector<Row>& rows) {
 struct Options {
   std::string program;
   std::string json;
+  std::string transcript;
   std::string commit = "unknown";
   std::string sound_server = "unknown";
   int rounds = 200;
@@ -784,6 +801,8 @@ Options parse(int argc, char** argv) {
       options.sound_server = value();
     } else if (arg == "--rounds") {
       options.rounds = std::stoi(value());
+    } else if (arg == "--transcript") {
+      options.transcript = value();
     } else if (arg == "--show") {
       options.show = true;
     } else if (arg == "--soak") {
@@ -882,7 +901,12 @@ int bench(const Options& options) {
 
   std::fprintf(stderr, "%d rounds from redirected input, sound off, one byte per update ...\n",
                options.rounds);
-  const GameRun paced = playRounds(options.program, Sound::off, options.rounds, Feed::paced);
+  std::string transcript;
+  const GameRun paced = playRounds(options.program, Sound::off, options.rounds, Feed::paced,
+                                   options.transcript.empty() ? nullptr : &transcript);
+  if (!options.transcript.empty()) {
+    std::ofstream(options.transcript, std::ios::binary) << transcript;
+  }
   std::fprintf(stderr, "%d rounds from redirected input, sound off ...\n", options.rounds);
   const GameRun game = playRounds(options.program, Sound::off, options.rounds);
   const double rounds = game.rounds;
