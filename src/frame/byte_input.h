@@ -1,5 +1,10 @@
 #pragma once
 
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
 #include "console/keys.h"
 #include "console/seams.h"
 
@@ -23,9 +28,22 @@ class ByteInput : public KeySource {
   void requestStop(int signal_number);
 
  private:
+  static constexpr std::size_t kChunkBytes = 4096;
+
+  // Throws StopRequest once a stop was requested.
+  void checkStop() const;
+  // One read() into the empty buffer; sets `ended_` at the end of the input or on a read error.
+  // False when the read would have blocked.
+  bool fill();
+
   int fd_;
   int wake_pipe_[2] = {-1, -1};
-  // (further members chosen by the implementation)
+  // Bytes read but not yet handed out: buffer_[begin_, end_).
+  std::array<std::uint8_t, kChunkBytes> buffer_{};
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool ended_ = false;
+  std::atomic<int> stop_signal_{0};
 };
 
 }  // namespace vellora

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "console/seams.h"
+
+namespace vellora {
+
+// The machine's clock: the local time of day to the hundredth of a second.
+class SystemClock : public Clock {
+ public:
+  LocalTime localTime() override;
+};
+
+}  // namespace vellora
