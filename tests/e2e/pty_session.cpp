@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
@@ -159,6 +160,10 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.
     env.push_back("FAKETIME=" + *launch.frozen_time);
     env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
     env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+  }
+  // The test command's leak suppressions (for the sound libraries) apply to the game as well.
+  if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
+    env.push_back(std::string("LSAN_OPTIONS=") + lsan);
   }
   env.insert(env.end(), launch.extra_env.begin(), launch.extra_env.end());
   std::vector<char*> env_pointers;
