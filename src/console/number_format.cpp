@@ -85,16 +85,16 @@ std::string formatNumber(Real value) {
       text += digits + std::string(static_cast<std::size_t>(before_point - n), '0');
     } else if (before_point > 0) {
       const auto split = static_cast<std::size_t>(before_point);
-      text += digits.substr(0, split) + "." + digits.substr(split);
+      text.append(digits, 0, split).append(1, '.').append(digits, split);
     } else {
-      text += "." + std::string(static_cast<std::size_t>(-before_point), '0') + digits;
+      text.append(1, '.').append(static_cast<std::size_t>(-before_point), '0').append(digits);
     }
     return text;
   }
 
-  text += digits.substr(0, 1);
+  text += digits[0];
   if (n > 1) {
-    text += "." + digits.substr(1);
+    text.append(1, '.').append(digits, 1);
   }
   const int x = decimal.exponent;
   text += x < 0 ? "E-" : "E+";
