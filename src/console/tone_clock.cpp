@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -73,10 +74,13 @@ void ToneClock::drive() {
   };
   advance();
   while (!shutdown_.load()) {
-    // Only relative sleeps: they keep working when the clock is frozen or faked.
+    // Only relative sleeps: they keep working when the clock is frozen or faked. A running clock
+    // never leaves more than one tick to the deadline; a frozen one would leave a little more after
+    // every tick, so no sleep is longer than a tick and the tones keep their pace by the sleeps.
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
     if (elapsed.count() < deadline_ns) {
-      std::this_thread::sleep_for(std::chrono::nanoseconds(deadline_ns - elapsed.count()));
+      std::this_thread::sleep_for(
+          std::chrono::nanoseconds(std::min(deadline_ns - elapsed.count(), kTickWholeNs + 1)));
     }
     const std::int64_t now_ns =
         std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();

@@ -90,8 +90,11 @@ void TonePlayer::beep() {
 }
 
 void TonePlayer::stopAllTones() {
-  std::lock_guard lock(mutex_);
-  stopLocked();
+  {
+    std::lock_guard lock(mutex_);
+    stopLocked();
+  }
+  changed_.notify_all();
 }
 
 void TonePlayer::setBeforeWait(std::function<void()> hook) {
@@ -105,9 +108,17 @@ void TonePlayer::setBell(std::function<void()> hook) {
 }
 
 SpeakerState TonePlayer::tick() {
-  std::lock_guard lock(mutex_);
-  tickLocked();
-  return speaker_;
+  SpeakerState state;
+  {
+    std::lock_guard lock(mutex_);
+    tickLocked();
+    state = speaker_;
+  }
+  // Notified after the lock is let go, so that a woken call of the game's side does not wake only
+  // to block on the lock again: the pause's stop then has the best chance of reaching the driver
+  // before its next tick.
+  changed_.notify_all();
+  return state;
 }
 
 SpeakerState TonePlayer::speaker() const {
@@ -244,7 +255,6 @@ void TonePlayer::tickLocked() {
       satisfied_after_tick_[static_cast<std::size_t>(what)] = ticks_run_;
     }
   }
-  changed_.notify_all();
 }
 
 void TonePlayer::stopLocked() {
@@ -254,7 +264,6 @@ void TonePlayer::stopLocked() {
   head_ = 0;
   used_ = 0;
   speaker_.on = false;
-  changed_.notify_all();
 }
 
 void TonePlayer::appendLocked(std::uint16_t length_ticks, std::uint16_t divisor) {

@@ -197,6 +197,53 @@ TEST(LineEditor, KeyScriptsGiveTheLine) {
   }
 }
 
+// Which keys switch insert mode off, read off the cursor's shape at the next wait. Each key is tried
+// in its own form and in its Ctrl form.
+TEST(LineEditor, InsertModeSurvivesOnlyTypingAndDeleting) {
+  using K = KeyKind;
+  struct Case {
+    const char* name;
+    Key key;
+    bool insert_after;
+  };
+  const Case cases[] = {
+      {"Esc", Key::chr(27), false},
+      {"Ctrl-U", Key::chr(21), false},
+      {"Home", Key::of(K::home), false},
+      {"Ctrl-K", Key::chr(11), false},
+      {"End", Key::of(K::end), false},
+      {"Ctrl-N", Key::chr(14), false},
+      {"Left", Key::of(K::left), false},
+      {"Ctrl-]", Key::chr(29), false},
+      {"Right", Key::of(K::right), false},
+      {"Ctrl-\\", Key::chr(28), false},
+      {"Ctrl-Left", Key::of(K::ctrlLeft), false},
+      {"Ctrl-B", Key::chr(2), false},
+      {"Ctrl-Right", Key::of(K::ctrlRight), false},
+      {"Ctrl-F", Key::chr(6), false},
+      {"Ctrl-End", Key::of(K::ctrlEnd), false},
+      {"Ctrl-E", Key::chr(5), false},
+      {"Ctrl-J", Key::chr(10), false},
+      {"a character", Key::chr('x'), true},
+      {"Ctrl-A typed", Key::chr(1), true},
+      {"Backspace", Key::of(K::backspace), true},
+      {"Ctrl-H", Key::chr(8), true},
+      {"Del", Key::of(K::del), true},
+      {"Tab", Key::chr(9), true},
+      {"Ctrl-T", Key::chr(20), true},
+      {"F1", Key::of(K::function, 1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WatchedConsole fake;
+    fake.script(typed("abc") + pressed({K::left, K::insert}) + Keys{c.key} + kEnter);
+    fake.console.readLine();
+    ASSERT_FALSE(fake.keys.seen.empty());
+    EXPECT_TRUE(fake.keys.seen[fake.keys.seen.size() - 2].insert_shape) << "Ins switched it on";
+    EXPECT_EQ(fake.keys.seen.back().insert_shape, c.insert_after);
+  }
+}
+
 // The echo: rewritten from the first change, freed cells blanked, the screen cursor put back at the
 // cursor index (back from column 1 to column 80 of the row above), shown in the mode's shape before
 // every wait, with the screen handed to the terminal first.
