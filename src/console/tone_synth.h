@@ -34,7 +34,7 @@ class ToneSynth {
   int sampleRateHz() const { return sample_rate_hz_; }
 
   // Fills `out` with mono samples, running the ticks that fall inside it. A stop made between ticks
-  // (the pause silencing the tones) is taken up at the start of the block.
+  // (the pause silencing the tones) is taken up on the next tick, or at the start of the next block.
   template <SpeakerSource Source>
   void render(std::span<float> out, Source& source) {
     apply(source.speaker());

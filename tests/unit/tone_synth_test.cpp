@@ -198,5 +198,46 @@ TEST(ToneSynthStop, AStopBetweenTicksFadesOutAtTheNextBlock) {
   EXPECT_NE(block[ramp / 2], 0.0f);  // faded, not cut
 }
 
+// The pause's stop usually comes while the device's block is being rendered, between two of its
+// ticks: it is taken up on the next tick, not only at the next block, so at most one tick of sound
+// follows it.
+TEST(ToneSynthStop, AStopDuringABlockFadesOutFromTheNextTick) {
+  struct StoppingPlayer {
+    TonePlayer player;
+    int stop_after_ticks = 0;
+    int ticks = 0;
+    SpeakerState tick() {
+      const SpeakerState state = player.tick();
+      if (++ticks == stop_after_ticks) {
+        player.stopAllTones();
+      }
+      return state;
+    }
+    SpeakerState speaker() { return player.speaker(); }
+  };
+  constexpr int kRateHz = 48000;
+  const auto tickSample = [](int tick) {
+    return static_cast<std::size_t>((2048ull * kRateHz * static_cast<std::uint64_t>(tick) + 1193181) /
+                                    1193182);
+  };
+  const std::size_t ramp = 72;
+  for (const int stop_after_ticks : {3, 10, 20}) {
+    SCOPED_TRACE(testing::Message() << "stopped after tick " << stop_after_ticks);
+    ToneSynth synth(kRateHz);
+    StoppingPlayer source;
+    source.stop_after_ticks = stop_after_ticks;
+    source.player.playTone(1000, 10);
+    std::vector<float> block(2048);
+    synth.render(block, source);
+    // Tick k + 1 falls on sample tickSample(k); the first one to see the stop fades out.
+    const std::size_t cut = tickSample(stop_after_ticks);
+    EXPECT_GT(*std::max_element(block.begin() + static_cast<std::ptrdiff_t>(cut) - 40,
+                                block.begin() + static_cast<std::ptrdiff_t>(cut)),
+              0.1f);
+    EXPECT_TRUE(std::all_of(block.begin() + static_cast<std::ptrdiff_t>(cut + ramp), block.end(),
+                            [](float x) { return x == 0.0f; }));
+  }
+}
+
 }  // namespace
 }  // namespace vellora
