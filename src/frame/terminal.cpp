@@ -43,8 +43,13 @@ namespace {
 // Whether $TERM has a terminal description; defined at the end of the file (see there).
 bool terminalTypeKnown(int fd);
 
-// A lone Esc is told from the start of a sequence by this much silence after it.
-constexpr int kEscDelayMs = 50;
+// A lone Esc is told from the start of a sequence by this much silence after it: short enough
+// that Esc acts at once, long enough for the bytes of one key's sequence, which a terminal sends
+// together.
+constexpr int kEscDelayMs = 25;
+// Light grey on black is curses's colour pair 0, the pair that every update ends in: drawing the
+// game's colour 7, and blanks, in it saves a colour change at the end of most updates.
+constexpr int kPairZeroColor = 7;
 // Longest unknown sequence swallowed as one key; a longer run is not a sequence any keyboard sends.
 constexpr int kMaxSequenceBytes = 32;
 // Key codes for sequences this adapter binds itself, clear of ncurses's own and extended codes
@@ -251,6 +256,9 @@ struct Terminal::Impl {
   void push(std::function<void()> undo_step) { undo.push_back(std::move(undo_step)); }
 
   void setUpColors();
+  void setUpCursorStyle();
+  void writeCapability(const char* text) const;
+  void showTypingCursor();
   void enforceRawModes();
   void prepareEmergencyBytes();
   void buildKeyMap();
@@ -299,6 +307,14 @@ struct Terminal::Impl {
   std::unordered_map<int, Key> key_codes;
   std::deque<Key> queue;
   std::deque<Raw> pushback;
+
+  // The typing cursor as the terminal's own cursor, shaped as a block (overwrite) or an underline
+  // (insert) by the terminal's cursor-style capability. Without that capability the cell under
+  // the cursor is drawn reversed or underlined instead.
+  char* cursor_style = nullptr;
+  int cursor_shape = 0;  // the shape last set, 0 when the terminal's own is in force
+  std::string pending_cursor_style;
+  bool cursor_visible = false;
 
   Snapshot shown;
   bool dirty = false;
@@ -440,6 +456,7 @@ void Terminal::Impl::openSteps(std::source_location where) {
   // A screen update is never cut short by typed-ahead keys: each present shows the whole screen.
   typeahead(-1);
   setUpColors();
+  setUpCursorStyle();
   enforceRawModes();
   prepareEmergencyBytes();
   prepareGlyphs();
@@ -482,7 +499,62 @@ void Terminal::Impl::setUpColors() {
     if (sixteen_colors && color >= 8) {
       foreground = static_cast<short>(foreground + 8);
     }
-    init_pair(static_cast<short>(color + 1), foreground, COLOR_BLACK);
+    if (color != kPairZeroColor) {
+      init_pair(static_cast<short>(color + 1), foreground, COLOR_BLACK);
+    }
+  }
+}
+
+void Terminal::Impl::writeCapability(const char* text) const {
+  const std::string bytes = withoutPadding(text);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(out_fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) {
+      continue;
+    }
+    if (n <= 0) {
+      return;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+void Terminal::Impl::setUpCursorStyle() {
+  char* style = tigetstr("Ss");
+  if (!validCapability(style)) {
+    return;
+  }
+  cursor_style = style;
+  char* reset = tigetstr("Se");
+  push([this, reset] {
+    // Back to the shape the user's terminal had; a terminal without a reset string gets the
+    // steady block, the usual default.
+    if (cursor_shape != 0) {
+      writeCapability(validCapability(reset) ? reset : tparm(cursor_style, 0));
+    }
+    cursor_shape = 0;
+    cursor_style = nullptr;
+  });
+}
+
+void Terminal::Impl::showTypingCursor() {
+  const bool wanted = shown.valid && shown.cursor_shown && shown.cursor.column <= kColumns;
+  if (wanted) {
+    // Steady block and steady underline: the drawn cursor of the original never blinked.
+    const int shape = shown.cursor_insert ? 4 : 2;
+    if (shape != cursor_shape) {
+      pending_cursor_style = tparm(cursor_style, shape);
+      cursor_shape = shape;
+    }
+    leaveok(stdscr, FALSE);
+    wmove(stdscr, shown.cursor.row - 1, shown.cursor.column - 1);
+  } else {
+    leaveok(stdscr, TRUE);
+  }
+  if (wanted != cursor_visible) {
+    curs_set(wanted ? 1 : 0);
+    cursor_visible = wanted;
   }
 }
 
@@ -507,7 +579,7 @@ void Terminal::Impl::enforceRawModes() {
 
 void Terminal::Impl::prepareEmergencyBytes() {
   std::string bytes;
-  for (const char* name : {"rmkx", "rmcup", "sgr0", "cnorm"}) {
+  for (const char* name : {"rmkx", "rmcup", "sgr0", "cnorm", "Se"}) {
     const char* cap = tigetstr(name);
     if (validCapability(cap)) {
       bytes += withoutPadding(cap);
@@ -661,6 +733,11 @@ void Terminal::Impl::drawNotice() {
       "Terminal too small: " + std::to_string(columns) + " x " + std::to_string(rows),
       "The game needs " + std::to_string(kColumns) + " x " + std::to_string(kRows),
   };
+  if (cursor_visible) {
+    curs_set(0);
+    cursor_visible = false;
+    leaveok(stdscr, TRUE);
+  }
   werase(stdscr);
   const int top = std::max(0, rows / 2 - 1);
   for (int i = 0; i < 2 && top + i < rows; ++i) {
@@ -672,11 +749,41 @@ void Terminal::Impl::drawNotice() {
   doupdate();
 }
 
+// The colour each cell of a row is drawn in. A blank cell shows nothing but the black background,
+// so any colour draws it alike: a blank between two cells of one colour takes that colour, which
+// spares the terminal two colour changes at every space between words; other blanks take the
+// colour that needs no colour change at the end of an update.
+namespace {
+
+std::array<int, kColumns> drawingColors(const Cell* cells) {
+  std::array<int, kColumns> colors{};
+  int left = kPairZeroColor;
+  for (int column = 0; column < kColumns; ++column) {
+    if (cells[column].code != ' ') {
+      colors[column] = cells[column].color;
+      left = cells[column].color;
+      continue;
+    }
+    int right = column + 1;
+    while (right < kColumns && cells[right].code == ' ') {
+      ++right;
+    }
+    const int fill = right < kColumns && cells[right].color == left ? left : kPairZeroColor;
+    for (; column < right; ++column) {
+      colors[column] = fill;
+    }
+    --column;
+  }
+  return colors;
+}
+
+}  // namespace
+
 void Terminal::Impl::putCell(int row, int column, std::uint8_t code, int color, attr_t extra) {
   attr_t attrs = extra;
   short pair = 0;
   if (has_color) {
-    pair = static_cast<short>(color + 1);
+    pair = color == kPairZeroColor ? short{0} : static_cast<short>(color + 1);
     if (!sixteen_colors && color >= 8) {
       attrs |= A_BOLD;
     }
@@ -701,20 +808,31 @@ void Terminal::Impl::draw() {
   }
   if (shown.valid) {
     for (int row = 1; row <= kRows; ++row) {
+      const Cell* cells = &shown.cells[(row - 1) * kColumns];
+      const std::array<int, kColumns> colors = drawingColors(cells);
       for (int column = 1; column <= kColumns; ++column) {
-        const Cell& cell = shown.cells[(row - 1) * kColumns + (column - 1)];
+        const Cell& cell = cells[column - 1];
         // The typing cursor: the cell inverted in the current colour when overwriting, underlined
         // when inserting. Past the right edge (column 81) it is not on the screen.
-        if (shown.cursor_shown && shown.cursor.row == row && shown.cursor.column == column) {
+        if (cursor_style == nullptr && shown.cursor_shown && shown.cursor.row == row &&
+            shown.cursor.column == column) {
           putCell(row - 1, column - 1, cell.code, shown.color, shown.cursor_insert ? A_UNDERLINE : A_REVERSE);
         } else {
-          putCell(row - 1, column - 1, cell.code, cell.color, A_NORMAL);
+          putCell(row - 1, column - 1, cell.code, colors[column - 1], A_NORMAL);
         }
       }
     }
   }
+  if (cursor_style != nullptr) {
+    showTypingCursor();
+  }
   wnoutrefresh(stdscr);
   doupdate();
+  // The shape is independent of what the update drew, so it follows the flushed update directly.
+  if (!pending_cursor_style.empty()) {
+    writeCapability(pending_cursor_style.c_str());
+    pending_cursor_style.clear();
+  }
   full_redraw = false;
   dirty = false;
 }

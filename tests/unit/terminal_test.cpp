@@ -88,6 +88,11 @@ class PtyTerminal : public testing::Test {
     return output_.size();
   }
 
+  std::string outputText() {
+    std::lock_guard lock(mutex_);
+    return output_;
+  }
+
   // True once `needle` has appeared in the output after `from`; gives up after a generous while so
   // that a fault fails the test instead of hanging it.
   bool waitForOutput(const std::string& needle, std::size_t from = 0) {
@@ -343,23 +348,47 @@ TEST_F(PtyTerminal, ShowsEachColourAsTheTerminalsStandardColour) {
 
 TEST_F(PtyTerminal, TypingCursorLooksDifferentInTheTwoModes) {
   struct Case {
+    const char* term;
     bool insert_mode;
-    const char* attribute;
+    const char* shown;   // what showing the cursor writes
+    const char* hidden;  // what hiding it again writes; null: the cell is drawn plainly again
   };
-  // xterm-256color sets attributes through its sgr string.
-  const Case cases[] = {{false, "\x1b[0;7m"}, {true, "\x1b[0;4m"}};
-  Terminal& terminal = openTerminal();
-  TextScreen screen;
-  screen.initScreen();
-  terminal.present(screen);
+  const Case cases[] = {
+      // A terminal with a cursor-style capability: its own cursor, steady block or underline,
+      // visible only while an answer is typed.
+      {"xterm-256color", false, "\x1b[2 q", "\x1b[?25l"},
+      {"xterm-256color", true, "\x1b[4 q", "\x1b[?25l"},
+      // Without one: the cell under the cursor reversed or underlined through the sgr string.
+      {"screen-256color", false, "\x1b[0;7m", nullptr},
+      {"screen-256color", true, "\x1b[0;4m", nullptr},
+  };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.insert_mode ? "insert" : "overwrite");
-    const std::size_t mark = outputSize();
+    SCOPED_TRACE(std::string(c.term) + (c.insert_mode ? " insert" : " overwrite"));
+    setenv("TERM", c.term, 1);
+    Terminal& terminal = openTerminal();
+    TextScreen screen;
+    screen.initScreen();
+    screen.printText("BET? ", PrintEnding::stay);
+    terminal.present(screen);
+    std::size_t mark = outputSize();
     screen.showCursor(c.insert_mode);
     terminal.present(screen);
-    EXPECT_TRUE(waitForOutput(c.attribute, mark));
+    EXPECT_TRUE(waitForOutput(c.shown, mark));
+    mark = outputSize();
     screen.hideCursor();
     terminal.present(screen);
+    if (c.hidden != nullptr) {
+      EXPECT_TRUE(waitForOutput(c.hidden, mark));
+    } else {
+      EXPECT_TRUE(waitForOutput(" ", mark));
+      EXPECT_EQ(outputText().find(c.shown, mark), std::string::npos);
+    }
+    mark = outputSize();
+    terminal.close();
+    if (c.hidden != nullptr) {
+      // The terminal's cursor gets its usual shape back (xterm's reset string).
+      EXPECT_TRUE(waitForOutput("\x1b[2 q", mark));
+    }
   }
 }
 
