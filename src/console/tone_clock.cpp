@@ -1,11 +1,10 @@
 #include "console/tone_clock.h"
 
-#include <pthread.h>
-
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
+
+#include "console/thread_signals.h"
 
 namespace vellora {
 
@@ -17,16 +16,6 @@ constexpr std::int64_t kTickNumeratorNs = 2048LL * 1'000'000'000LL;
 constexpr std::int64_t kTimerHz = 1193182;
 constexpr std::int64_t kTickWholeNs = kTickNumeratorNs / kTimerHz;
 constexpr std::int64_t kTickRemainder = kTickNumeratorNs % kTimerHz;
-
-// Signals are the main thread's business: it waits for input and must be the one they interrupt.
-void blockAsynchronousSignals() {
-  sigset_t set;
-  sigfillset(&set);
-  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
-    sigdelset(&set, synchronous);
-  }
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
 
 }  // namespace
 

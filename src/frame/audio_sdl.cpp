@@ -1,16 +1,15 @@
 #include <SDL.h>
 #include <dlfcn.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
 
+#include "console/thread_signals.h"
 #include "console/tone_clock.h"
 #include "console/tone_synth.h"
 #include "frame/audio.h"
@@ -23,17 +22,6 @@ constexpr int kFallbackRateHz = 48000;
 // About 10 ms at 48 kHz: a queued tone is heard at once and the pause cuts it off at once, while
 // smaller buffers underrun on ordinary desktops.
 constexpr Uint16 kDeviceFrames = 512;
-
-// SDL's audio thread is started from the opening thread and inherits its mask: signals stay with
-// the main thread, which waits for input and must be the one they interrupt.
-void blockAsynchronousSignals() {
-  sigset_t set;
-  sigfillset(&set);
-  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
-    sigdelset(&set, synchronous);
-  }
-  pthread_sigmask(SIG_BLOCK, &set, nullptr);
-}
 
 // ALSA, which SDL falls back to when no sound server runs, reports a missing card on standard error,
 // where it would land in the middle of the game's screen. A missing sound device is not worth a word:

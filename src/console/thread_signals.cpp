@@ -1,0 +1,19 @@
+#include "console/thread_signals.h"
+
+#include <pthread.h>
+
+#include <csignal>
+#include <initializer_list>
+
+namespace vellora {
+
+void blockAsynchronousSignals() {
+  sigset_t set;
+  sigfillset(&set);
+  for (const int synchronous : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) {
+    sigdelset(&set, synchronous);
+  }
+  pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+}  // namespace vellora
