@@ -75,6 +75,7 @@ void TonePlayer::playTone(int frequency_hz, Real duration_ticks, std::source_loc
     // The speaker channel is reprogrammed here and holds still until the first tick loads a divisor,
     // so nothing sounds before the tone's own first tick.
     active_ = true;
+    ++starts_;
     changed_.notify_all();
   }
 }
@@ -147,6 +148,29 @@ bool TonePlayer::waitUntilActive(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [&] { return active_ || stop_requested_ || stop.stop_requested(); });
   return !stop_requested_ && !stop.stop_requested();
+}
+
+bool TonePlayer::waitUntilIdleFor(std::chrono::milliseconds quiet, std::stop_token stop) {
+  const std::stop_callback wake(stop, [this] {
+    std::lock_guard lock(mutex_);
+    changed_.notify_all();
+  });
+  std::unique_lock lock(mutex_);
+  const auto stopped = [&] { return stop_requested_ || stop.stop_requested(); };
+  for (;;) {
+    changed_.wait(lock, [&] { return !active_ || stopped(); });
+    if (stopped()) {
+      return false;
+    }
+    // Idle now; done once no tone starts for the whole of `quiet`.
+    const std::uint64_t starts = starts_;
+    if (!changed_.wait_for(lock, quiet, [&] { return active_ || starts_ != starts || stopped(); })) {
+      return true;
+    }
+    if (stopped()) {
+      return false;
+    }
+  }
 }
 
 void TonePlayer::requestStop(int signal_number) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -62,6 +63,9 @@ class TonePlayer {
   bool waitUntilActive();
   // The same, and also false once `stop` is requested (a driver being retired or shut down).
   bool waitUntilActive(std::stop_token stop);
+  // Blocks a driver thread until the player has been idle for `quiet` without a break (a sound
+  // device can then rest); false once a stop is requested, of the game or of `stop`.
+  bool waitUntilIdleFor(std::chrono::milliseconds quiet, std::stop_token stop);
   // Wakes every wait; the game's side then throws StopRequest(signal_number).
   void requestStop(int signal_number);
 
@@ -97,6 +101,7 @@ class TonePlayer {
   std::uint8_t tick_phase_ = 8;
   SpeakerState speaker_{};
   std::uint64_t ticks_run_ = 0;
+  std::uint64_t starts_ = 0;  // how often the player went from idle to active
   // For each kind of wait, the last tick after which it was satisfied. A driver may run several
   // ticks in a row (an audio callback fills a whole buffer at once), and a condition that held after
   // one of them must still end the wait even if the next one undid it.

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 
@@ -22,6 +25,9 @@ constexpr int kFallbackRateHz = 48000;
 // About 10 ms at 48 kHz: a queued tone is heard at once and the pause cuts it off at once, while
 // smaller buffers underrun on ordinary desktops.
 constexpr Uint16 kDeviceFrames = 512;
+// How long the tones rest before the stream is closed: longer than the gaps inside a round, so
+// a sequence of tones and beeps keeps one stream.
+constexpr std::chrono::milliseconds kCloseAfterIdle{3000};
 
 // ALSA, which SDL falls back to when no sound server runs, reports a missing card on standard error,
 // where it would land in the middle of the game's screen. A missing sound device is not worth a word:
@@ -45,12 +51,13 @@ void silenceAlsaErrors() {
 // The silent clock drives the player from the start. The device opens in the background, without
 // holding up the title screen; once it is open, the clock is retired while the player is idle and
 // the device's callback takes over, so no tone is split between the two drivers. When no device can
-// be had, the clock simply goes on.
+// be had, the clock simply goes on. While the tones rest, the device is closed (see run()).
 class SdlToneOutput final : public ToneOutput {
  public:
-  explicit SdlToneOutput(TonePlayer& player) : player_(player), clock_(player) {
+  explicit SdlToneOutput(TonePlayer& player) : player_(player) {
+    clock_.emplace(player_);
     opener_ = std::thread([this] {
-      open();
+      run();
       // SDL keeps per-thread error state that only this call frees for a thread it did not start.
       SDL_TLSCleanup();
     });
@@ -65,7 +72,7 @@ class SdlToneOutput final : public ToneOutput {
     if (device_ != 0) {
       SDL_CloseAudioDevice(device_);
     }
-    clock_.join();
+    clock_->join();
     // SDL is used for audio alone, so SDL_Quit is the subsystem's end; unlike SDL_QuitSubSystem it
     // also frees the hints set at open.
     SDL_Quit();
@@ -73,11 +80,13 @@ class SdlToneOutput final : public ToneOutput {
 
   void requestStop() override {
     stopping_.store(true);
-    clock_.requestShutdown();
+    stop_.request_stop();
+    const std::lock_guard lock(clock_mutex_);
+    clock_->requestShutdown();
   }
 
  private:
-  void open() {
+  void run() {
     blockAsynchronousSignals();
     // The program handles its own signals; SDL must not install handlers of its own.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -96,18 +105,55 @@ class SdlToneOutput final : public ToneOutput {
       return;
     }
     // The sound server's own rate, so that it does not resample.
-    int rate_hz = kFallbackRateHz;
     SDL_AudioSpec preferred;
     std::memset(&preferred, 0, sizeof preferred);
     char* name = nullptr;
     if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && preferred.freq > 0) {
-      rate_hz = preferred.freq;
+      rate_hz_ = preferred.freq;
     }
     SDL_free(name);
+    if (!openDevice()) {
+      return;
+    }
+    clock_->requestRetire();
+    clock_->join();
+    if (stopping_.load()) {
+      return;
+    }
+    engaged_.store(true, std::memory_order_release);
 
+    // An open stream keeps SDL's audio thread and the sound server busy ~94 times a second even
+    // while it plays silence, so it is closed once the tones have rested for a while and opened
+    // again for the next one. The player is idle all that time, so no tone is cut: the next one
+    // simply starts once the stream runs again.
+    for (;;) {
+      if (!player_.waitUntilIdleFor(kCloseAfterIdle, stop_.get_token())) {
+        return;
+      }
+      engaged_.store(false, std::memory_order_release);
+      SDL_CloseAudioDevice(device_);
+      device_ = 0;
+      if (!player_.waitUntilActive(stop_.get_token())) {
+        return;
+      }
+      if (!openDevice()) {
+        // The device went away: the silent clock keeps the tones' timing from here on.
+        const std::lock_guard lock(clock_mutex_);
+        clock_.emplace(player_);
+        if (stopping_.load()) {
+          clock_->requestShutdown();
+        }
+        return;
+      }
+      engaged_.store(true, std::memory_order_release);
+    }
+  }
+
+  // Opens the device and starts its stream; the callback plays silence until engaged.
+  bool openDevice() {
     SDL_AudioSpec wanted;
     std::memset(&wanted, 0, sizeof wanted);
-    wanted.freq = rate_hz;
+    wanted.freq = rate_hz_;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 1;
     wanted.samples = kDeviceFrames;
@@ -117,16 +163,15 @@ class SdlToneOutput final : public ToneOutput {
     std::memset(&obtained, 0, sizeof obtained);
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
-      return;
+      return false;
     }
-    synth_.emplace(obtained.freq);
-    SDL_PauseAudioDevice(device_, 0);  // silence until engaged: the stream is running when it matters
-
-    clock_.requestRetire();
-    clock_.join();
-    if (!stopping_.load()) {
-      engaged_.store(true, std::memory_order_release);
+    // The callback is not engaged yet, so the synthesiser is this thread's alone here.
+    if (!synth_ || synth_rate_hz_ != obtained.freq) {
+      synth_.emplace(obtained.freq);
+      synth_rate_hz_ = obtained.freq;
     }
+    SDL_PauseAudioDevice(device_, 0);
+    return true;
   }
 
   // SDL's audio thread. Never allocates, never blocks beyond the player's short lock.
@@ -142,12 +187,16 @@ class SdlToneOutput final : public ToneOutput {
   }
 
   TonePlayer& player_;
-  ToneClock clock_;
+  std::mutex clock_mutex_;  // the opener may replace the clock while a stop is requested
+  std::optional<ToneClock> clock_;
   std::thread opener_;
+  std::stop_source stop_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> engaged_{false};  // publishes synth_ to the callback
   SDL_AudioDeviceID device_ = 0;
+  int rate_hz_ = kFallbackRateHz;
   std::optional<ToneSynth> synth_;
+  int synth_rate_hz_ = 0;
 };
 
 }  // namespace

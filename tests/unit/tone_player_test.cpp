@@ -255,6 +255,36 @@ TEST(TonePlayerPlayTone, AWaitEndsOnAConditionThatHeldDuringABurstOfTicks) {
   EXPECT_EQ(player.ticksLeft(), 161);
 }
 
+// A sound device may rest once the tones have: the driver's wait ends only after a quiet spell with
+// no tone started, and not at all while one plays or once a stop is asked for.
+TEST(TonePlayerIdle, DriverWaitEndsAfterAQuietSpell) {
+  using namespace std::chrono_literals;
+  TonePlayer player;
+  EXPECT_TRUE(player.waitUntilIdleFor(1ms, std::stop_token{}));
+
+  player.playTone(1000, 1);  // active, and nothing ticks: it stays so
+  std::stop_source stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(20ms);
+    stop.request_stop();
+  });
+  EXPECT_FALSE(player.waitUntilIdleFor(1ms, stop.get_token()));
+  stopper.join();
+
+  // Ticks end the tone while the driver waits; the quiet spell counts from then.
+  std::thread driver([&] {
+    while (player.active()) {
+      player.tick();
+    }
+  });
+  EXPECT_TRUE(player.waitUntilIdleFor(5ms, std::stop_token{}));
+  driver.join();
+  EXPECT_FALSE(player.active());
+
+  player.requestStop(15);
+  EXPECT_FALSE(player.waitUntilIdleFor(1h, std::stop_token{}));
+}
+
 // A real clock thread drives the ticks; the game's side blocks until they have run.
 TEST(ToneClockDrive, RunsQueuedTonesWhileTheGameWaits) {
   TonePlayer player;
