@@ -32,6 +32,7 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -131,14 +132,15 @@ std::uint32_t colorKey(const VTermColor& c, bool foreground) {
   return (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
 }
 
-// CPU time of every thread of a process so far, in nanoseconds (the scheduler's own account).
-std::optional<std::uint64_t> cpuNanos(pid_t pid) {
+// CPU time of each thread of a process so far, in nanoseconds (the scheduler's own account), by
+// thread id.
+std::map<long, std::uint64_t> threadCpuNanos(pid_t pid) {
+  std::map<long, std::uint64_t> threads;
   const std::string dir = "/proc/" + std::to_string(pid) + "/task";
   DIR* tasks = opendir(dir.c_str());
   if (tasks == nullptr) {
-    return std::nullopt;
+    return threads;
   }
-  std::uint64_t total = 0;
   while (const dirent* entry = readdir(tasks)) {
     if (entry->d_name[0] == '.') {
       continue;
@@ -146,12 +148,51 @@ std::optional<std::uint64_t> cpuNanos(pid_t pid) {
     std::ifstream stat(dir + "/" + entry->d_name + "/schedstat");
     std::uint64_t on_cpu = 0;
     if (stat >> on_cpu) {
-      total += on_cpu;
+      threads[std::strtol(entry->d_name, nullptr, 10)] = on_cpu;
     }
   }
   closedir(tasks);
+  return threads;
+}
+
+// The CPU time of every thread of a process so far, in nanoseconds.
+std::optional<std::uint64_t> cpuNanos(pid_t pid) {
+  const std::map<long, std::uint64_t> threads = threadCpuNanos(pid);
+  if (threads.empty()) {
+    return std::nullopt;
+  }
+  std::uint64_t total = 0;
+  for (const auto& [tid, on_cpu] : threads) {
+    total += on_cpu;
+  }
   return total;
 }
+
+// The CPU a process uses over a stretch of time, including threads that end within it (the
+// program closes its sound stream when the tones rest, and SDL's audio thread ends with it): each
+// thread's time is sampled as the stretch goes on, and a thread that is gone keeps its last sample.
+class CpuOverTime {
+ public:
+  explicit CpuOverTime(pid_t pid) : pid_(pid), at_start_(threadCpuNanos(pid)), last_(at_start_) {}
+  void sample() {
+    for (const auto& [tid, on_cpu] : threadCpuNanos(pid_)) {
+      last_[tid] = on_cpu;
+    }
+  }
+  std::uint64_t usedNanos() const {
+    std::uint64_t used = 0;
+    for (const auto& [tid, on_cpu] : last_) {
+      const auto start = at_start_.find(tid);
+      used += on_cpu - (start == at_start_.end() ? 0 : start->second);
+    }
+    return used;
+  }
+
+ private:
+  pid_t pid_;
+  std::map<long, std::uint64_t> at_start_;
+  std::map<long, std::uint64_t> last_;
+};
 
 // A field of /proc/PID/status in kB (VmRSS, VmHWM).
 std::optional<long> statusKb(pid_t pid, std::string_view field) {
@@ -639,13 +680,15 @@ WaitRun idleAtQuestion(const std::string& program, Sound sound) {
   toFirstBet(session);
   // The opening jingle sounds for about a second after the title; wait for it to end.
   session.pumpFor(1500ms);
-  const std::uint64_t before = cpuNanos(session.pid()).value_or(0);
+  CpuOverTime cpu(session.pid());
   const Clock::time_point from = Clock::now();
-  session.pumpFor(5s);
+  for (int i = 0; i < 50; ++i) {
+    session.pumpFor(100ms);
+    cpu.sample();
+  }
   const double waited_s = seconds(Clock::now() - from);
-  const std::uint64_t after = cpuNanos(session.pid()).value_or(0);
   session.stop();
-  return WaitRun{static_cast<double>(after - before) / 1e6 / waited_s};
+  return WaitRun{static_cast<double>(cpu.usedNanos()) / 1e6 / waited_s};
 }
 
 struct LatencyRun {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <optional>
@@ -25,9 +26,13 @@ constexpr int kFallbackRateHz = 48000;
 // About 10 ms at 48 kHz: a queued tone is heard at once and the pause cuts it off at once, while
 // smaller buffers underrun on ordinary desktops.
 constexpr Uint16 kDeviceFrames = 512;
-// How long the tones rest before the stream is closed: longer than the gaps inside a round, so
-// a sequence of tones and beeps keeps one stream.
-constexpr std::chrono::milliseconds kCloseAfterIdle{3000};
+// How long the tones rest before the stream is closed: longer than the gaps between the tones of
+// one moment of the game (a jingle, a tone and the beep after it), so they share one stream.
+constexpr std::chrono::milliseconds kCloseAfterIdle{1000};
+// How long a reopened stream may take to start before the silent clock stands in for it, and how
+// long the first one may take before it takes over from the clock.
+constexpr std::chrono::milliseconds kStreamStartLimit{150};
+constexpr std::chrono::milliseconds kFirstStreamLimit{5000};
 
 // ALSA, which SDL falls back to when no sound server runs, reports a missing card on standard error,
 // where it would land in the middle of the game's screen. A missing sound device is not worth a word:
@@ -81,6 +86,10 @@ class SdlToneOutput final : public ToneOutput {
   void requestStop() override {
     stopping_.store(true);
     stop_.request_stop();
+    {
+      const std::lock_guard lock(stream_mutex_);
+      stream_started_.notify_all();
+    }
     const std::lock_guard lock(clock_mutex_);
     clock_->requestShutdown();
   }
@@ -99,6 +108,7 @@ class SdlToneOutput final : public ToneOutput {
     // Drivers that only pretend to play would give worse timing than the clock.
     const char* driver = SDL_GetCurrentAudioDriver();
     if (driver == nullptr || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk") {
+      giveUpDevice();
       return;
     }
     if (stopping_.load()) {
@@ -113,8 +123,11 @@ class SdlToneOutput final : public ToneOutput {
     }
     SDL_free(name);
     if (!openDevice()) {
+      giveUpDevice();
       return;
     }
+    // The clock goes on driving until the stream runs and the player rests.
+    waitForStream(kFirstStreamLimit);
     clock_->requestRetire();
     clock_->join();
     if (stopping_.load()) {
@@ -138,15 +151,43 @@ class SdlToneOutput final : public ToneOutput {
       }
       if (!openDevice()) {
         // The device went away: the silent clock keeps the tones' timing from here on.
-        const std::lock_guard lock(clock_mutex_);
-        clock_.emplace(player_);
-        if (stopping_.load()) {
-          clock_->requestShutdown();
-        }
+        startClock();
+        giveUpDevice();
         return;
+      }
+      if (!waitForStream(kStreamStartLimit)) {
+        // A stream that is slow to start (sound servers sometimes take seconds) must not hold up
+        // the game: the silent clock plays these tones in time, and the stream takes over once
+        // they have ended.
+        startClock();
+        clock_->requestRetire();
+        clock_->join();
+        if (stopping_.load()) {
+          return;
+        }
       }
       engaged_.store(true, std::memory_order_release);
     }
+  }
+
+  // Without a device for the rest of the run, SDL's audio subsystem is ended at once: some of its
+  // drivers keep a thread that looks for new devices every second.
+  static void giveUpDevice() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+
+  void startClock() {
+    const std::lock_guard lock(clock_mutex_);
+    clock_.emplace(player_);
+    if (stopping_.load()) {
+      clock_->requestShutdown();
+    }
+  }
+
+  // Waits until the device's callback has run since the device was opened; false after `limit`
+  // or once a stop is requested.
+  bool waitForStream(std::chrono::milliseconds limit) {
+    std::unique_lock lock(stream_mutex_);
+    return stream_started_.wait_for(lock, limit, [this] { return stream_running_ || stopping_.load(); }) &&
+           !stopping_.load();
   }
 
   // Opens the device and starts its stream; the callback plays silence until engaged.
@@ -161,6 +202,11 @@ class SdlToneOutput final : public ToneOutput {
     wanted.userdata = this;
     SDL_AudioSpec obtained;
     std::memset(&obtained, 0, sizeof obtained);
+    {
+      const std::lock_guard lock(stream_mutex_);
+      stream_running_ = false;
+    }
+    stream_seen_ = false;  // no callback runs while the device is closed
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (device_ == 0) {
       return false;
@@ -179,6 +225,15 @@ class SdlToneOutput final : public ToneOutput {
     auto& self = *static_cast<SdlToneOutput*>(user);
     const std::span<float> out(reinterpret_cast<float*>(stream),
                                static_cast<std::size_t>(length_bytes) / sizeof(float));
+    if (!self.stream_seen_) {
+      // Once per stream: the opener is waiting to hear that it runs.
+      self.stream_seen_ = true;
+      {
+        const std::lock_guard lock(self.stream_mutex_);
+        self.stream_running_ = true;
+      }
+      self.stream_started_.notify_all();
+    }
     if (!self.engaged_.load(std::memory_order_acquire) || self.stopping_.load(std::memory_order_relaxed)) {
       std::fill(out.begin(), out.end(), 0.0f);
       return;
@@ -195,6 +250,11 @@ class SdlToneOutput final : public ToneOutput {
   std::atomic<bool> engaged_{false};  // publishes synth_ to the callback
   SDL_AudioDeviceID device_ = 0;
   int rate_hz_ = kFallbackRateHz;
+  // Whether the open device's stream has started: set by its first callback.
+  std::mutex stream_mutex_;
+  std::condition_variable stream_started_;
+  bool stream_running_ = false;
+  bool stream_seen_ = false;  // the callback's own copy, touched only by the audio thread
   std::optional<ToneSynth> synth_;
   int synth_rate_hz_ = 0;
 };
