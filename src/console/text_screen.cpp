@@ -14,6 +14,7 @@ constexpr int kLastColumn = TextScreen::kColumns + 1;  // 81: past the right edg
 constexpr int kTabWidth = 8;
 constexpr int kLabelWidth = 8;
 constexpr int kFunctionKeys = 10;
+static_assert(kLabelWidth * kFunctionKeys == TextScreen::kColumns, "the labels fill row 30 exactly");
 
 // The text of row 30 while the function-key line is on: ten labels of eight columns, each the key's
 // number followed by blanks (no key has a text of its own).
@@ -65,11 +66,7 @@ void TextScreen::initScreen() {
 void TextScreen::clearScreen() {
   removeCursor();
   blankRows(1, kScrollBottom);
-  if (function_key_line_) {
-    drawFunctionKeyRow();
-  } else {
-    blankRows(kRows, kRows);
-  }
+  drawBottomRow();
   cursor_ = CursorPos{};
   changed();
 }
@@ -238,26 +235,19 @@ void TextScreen::hideCursor() {
 
 void TextScreen::setFunctionKeyLine(bool on) {
   function_key_line_ = on;
-  const CursorPos saved = cursor_;
-  if (on) {
-    drawFunctionKeyRow();
-  } else {
-    cursor_ = CursorPos{kRows, 1};
-    for (int column = 1; column <= kColumns; ++column) {
-      putGlyph(kSpace);
-    }
-  }
-  cursor_ = saved;
+  drawBottomRow();
   changed();
 }
 
-void TextScreen::drawFunctionKeyRow() {
-  const CursorPos saved = cursor_;
-  cursor_ = CursorPos{kRows, 1};
-  for (const char c : functionKeyLabels()) {
-    putGlyph(static_cast<std::uint8_t>(c));
+void TextScreen::drawBottomRow() {
+  if (!function_key_line_) {
+    blankRows(kRows, kRows);
+    return;
   }
-  cursor_ = saved;
+  const std::string labels = functionKeyLabels();
+  for (int column = 1; column <= kColumns; ++column) {
+    storeCell(kRows, column, static_cast<std::uint8_t>(labels[static_cast<std::size_t>(column - 1)]));
+  }
 }
 
 std::string TextScreen::rowText(int row) const {

@@ -3,9 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include "console/source_location.h"
 #include <string>
 #include <string_view>
+
+#include "console/source_location.h"
 
 namespace vellora {
 
@@ -82,7 +83,8 @@ class TextScreen {
 
  private:
   static int index(int row, int column) { return (row - 1) * kColumns + (column - 1); }
-  void drawFunctionKeyRow();
+  // Row 30: the function-key labels in the current colour while the line is on, blanks otherwise.
+  void drawBottomRow();
   // Marks the screen used and bumps the revision.
   void changed();
   void removeCursor();
