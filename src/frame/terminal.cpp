@@ -73,6 +73,19 @@ void onWindowChange(int) {
   }
 }
 
+// A stream of its own on a duplicate of `fd`, or null when either step fails.
+FILE* streamOnCopy(int fd, const char* mode) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    return nullptr;
+  }
+  FILE* const file = ::fdopen(copy, mode);
+  if (file == nullptr) {
+    ::close(copy);
+  }
+  return file;
+}
+
 bool validCapability(const char* s) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1);
 }
@@ -388,30 +401,18 @@ void Terminal::Impl::openSteps(std::source_location where) {
   }
 
   // ncurses closes its streams' descriptors, so it gets copies of ours.
-  const int out_copy = ::fcntl(out_fd, F_DUPFD_CLOEXEC, 0);
-  out_file = out_copy >= 0 ? ::fdopen(out_copy, "w") : nullptr;
-  if (out_file == nullptr) {
-    if (out_copy >= 0) {
-      ::close(out_copy);
+  const auto open_stream = [&](FILE*& file, int fd, const char* mode) {
+    file = streamOnCopy(fd, mode);
+    if (file == nullptr) {
+      throw RunError(ErrorCode::illegalFunctionCall, where);
     }
-    throw RunError(ErrorCode::illegalFunctionCall, where);
-  }
-  push([this] {
-    std::fclose(out_file);
-    out_file = nullptr;
-  });
-  const int in_copy = ::fcntl(in_fd, F_DUPFD_CLOEXEC, 0);
-  in_file = in_copy >= 0 ? ::fdopen(in_copy, "r") : nullptr;
-  if (in_file == nullptr) {
-    if (in_copy >= 0) {
-      ::close(in_copy);
-    }
-    throw RunError(ErrorCode::illegalFunctionCall, where);
-  }
-  push([this] {
-    std::fclose(in_file);
-    in_file = nullptr;
-  });
+    push([&file] {
+      std::fclose(file);
+      file = nullptr;
+    });
+  };
+  open_stream(out_file, out_fd, "w");
+  open_stream(in_file, in_fd, "r");
 
   // Both must be set before the terminal description is read: the extended key names come with
   // it, and the window size must follow the terminal even when LINES/COLUMNS are exported.
