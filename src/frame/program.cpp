@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "frame/signals.h"
 #include "frame/system_clock.h"
 #include "frame/terminal.h"
+#include "frame/write_all.h"
 #include "game/game.h"
 
 namespace vellora {
@@ -29,19 +29,6 @@ namespace {
 
 // Long enough to see the prompt before a key still held from the game could answer it.
 constexpr auto kEndPromptDelay = std::chrono::milliseconds(250);
-
-void writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) {
-      continue;
-    }
-    if (written <= 0) {
-      return;  // nowhere left to report to
-    }
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-}
 
 void restoreTerminal(void* terminal) noexcept {
   static_cast<Terminal*>(terminal)->emergencyRestore();

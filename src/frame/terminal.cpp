@@ -30,6 +30,7 @@
 #include "console/run_error.h"
 #include "console/text_screen.h"
 #include "frame/cp437.h"
+#include "frame/write_all.h"
 
 // The pseudo-function macros of curses (clear(), erase(), timeout() ...) would rewrite ordinary
 // member calls such as std::deque::clear().
@@ -507,18 +508,7 @@ void Terminal::Impl::setUpColors() {
 }
 
 void Terminal::Impl::writeCapability(const char* text) const {
-  const std::string bytes = withoutPadding(text);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(out_fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) {
-      continue;
-    }
-    if (n <= 0) {
-      return;
-    }
-    done += static_cast<std::size_t>(n);
-  }
+  writeAll(out_fd, withoutPadding(text));
 }
 
 void Terminal::Impl::setUpCursorStyle() {
