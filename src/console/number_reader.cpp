@@ -36,6 +36,11 @@ void skipSpaces(std::string_view text, std::size_t& i) {
   }
 }
 
+// The marks that may follow a number: ! single, # double, % 16-bit integer, & 32-bit integer.
+bool isTypeMark(char c) {
+  return c == '!' || c == '#' || c == '%' || c == '&';
+}
+
 // The value of `c` as a digit of `base` (8 or 16), or -1.
 int digitValue(char c, int base) {
   const char u = upper(c);
@@ -83,7 +88,7 @@ ParsedNumber parseBasePrefixed(std::string_view text, std::size_t i) {
   const std::int64_t as_integer =
       negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
   const char mark = i < text.size() ? text[i] : '\0';
-  if (mark == '%' || mark == '&' || mark == '!' || mark == '#') {
+  if (isTypeMark(mark)) {
     result.end = i + 1;
   }
   if (mark == '%' && (too_big || as_integer < -32768 || as_integer > 65535)) {
@@ -188,7 +193,7 @@ ParsedNumber parseDecimal(std::string_view text, std::size_t i) {
   std::size_t mark_at = end;
   skipSpaces(text, mark_at);
   const char mark = mark_at < text.size() ? text[mark_at] : '\0';
-  if (mark == '%' || mark == '&' || mark == '!' || mark == '#') {
+  if (isTypeMark(mark)) {
     result.end = mark_at + 1;
   }
   const bool whole = any_digit && !point && !exponent_letter;
