@@ -449,11 +449,8 @@ Real Console::inputNumber(std::string_view prompt, std::source_location where) {
 
     const ParsedNumber number = parseNumber(line, 0);
     if (number.ok()) {
-      std::size_t rest = number.end;
-      while (rest < line.size() && line[rest] == ' ') {
-        ++rest;
-      }
-      if (rest == line.size()) {
+      // Only spaces may follow the number.
+      if (line.find_first_not_of(' ', number.end) == std::string::npos) {
         return number.value;
       }
     } else {
