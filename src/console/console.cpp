@@ -15,6 +15,8 @@ void Console::initScreen(std::source_location where) {
   display_.present(screen_);
 }
 
-void Console::randomizeFromTimer() { random_.randomizeFromTimer(timeOfDay(clock_.localTime())); }
+void Console::randomizeFromTimer() {
+  random_.randomizeFromTimer(timeOfDay(clock_.localTime()));
+}
 
 }  // namespace vellora

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "console/source_location.h"
 #include <string>
 #include <string_view>
 
@@ -8,6 +7,7 @@
 #include "console/random.h"
 #include "console/real.h"
 #include "console/seams.h"
+#include "console/source_location.h"
 #include "console/text_screen.h"
 #include "console/tone_player.h"
 

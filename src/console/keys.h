@@ -8,9 +8,9 @@ namespace vellora {
 // their code (Ctrl-A is 1, Enter is 13, Tab is 9, Esc is 27, Ctrl-C is 3 ...); the editor applies
 // the key table to the control codes. Keys that have no code of their own have a kind.
 enum class KeyKind : std::uint8_t {
-  character,      // `code` 0-255
-  enter,          // keypad Enter (the main Enter key is character 13)
-  backspace,      // the Backspace key, whatever byte the terminal sends for it
+  character,  // `code` 0-255
+  enter,      // keypad Enter (the main Enter key is character 13)
+  backspace,  // the Backspace key, whatever byte the terminal sends for it
   del,
   insert,
   home,

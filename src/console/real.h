@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cmath>
-#include "console/source_location.h"
 
 #include "console/run_error.h"
+#include "console/source_location.h"
 
 namespace vellora {
 

@@ -17,6 +17,8 @@ CallSite CallSite::from(const std::source_location& where) noexcept {
   return CallSite{0x1F2Au, static_cast<std::uint16_t>(hash)};
 }
 
-const char* RunError::what() const noexcept { return isBreak() ? "break" : "run-time error"; }
+const char* RunError::what() const noexcept {
+  return isBreak() ? "break" : "run-time error";
+}
 
 }  // namespace vellora

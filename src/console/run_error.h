@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+
 #include "console/source_location.h"
 
 namespace vellora {

@@ -1,9 +1,8 @@
 #pragma once
 
-#include "console/source_location.h"
-
 #include "console/keys.h"
 #include "console/random.h"
+#include "console/source_location.h"
 
 namespace vellora {
 

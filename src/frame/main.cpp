@@ -1,3 +1,5 @@
 #include "frame/program.h"
 
-int main() { return vellora::runProgram(); }
+int main() {
+  return vellora::runProgram();
+}
