@@ -7,7 +7,7 @@
 
 namespace vellora {
 
-// The fatal conditions of the game, by the numbers of the original error table. The number is never
+// The fatal conditions of the game, numbered as in the frame's table of error texts. The number is never
 // shown; the frame turns it into the report's text. `brk` is the player's break (Ctrl-C while an
 // answer is typed), which ends the program through the same path.
 enum class ErrorCode : int {

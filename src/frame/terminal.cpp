@@ -532,7 +532,7 @@ void Terminal::Impl::setUpCursorStyle() {
 void Terminal::Impl::showTypingCursor() {
   const bool wanted = shown.valid && shown.cursor_shown && shown.cursor.column <= kColumns;
   if (wanted) {
-    // Steady block and steady underline: the drawn cursor of the original never blinked.
+    // Steady block and steady underline: the typing cursor is a drawn shape, not a blinking one.
     const int shape = shown.cursor_insert ? 4 : 2;
     if (shape != cursor_shape) {
       pending_cursor_style = tparm(cursor_style, shape);
