@@ -76,8 +76,7 @@ std::string_view errorText(ErrorCode code) {
 
 std::string fatalReportLine(const RunError& error) {
   std::string line(errorText(error.code()));
-  line += " in ";
-  line += "module ";
+  line += " in module ";
   line += kModuleField;
   line += " at address ";
   line += hex4(error.site().segment);
