@@ -330,12 +330,6 @@ class LineEditor {
   std::vector<int> rows_;
 };
 
-void putChars(TextScreen& screen, std::string_view text) {
-  for (const char c : text) {
-    screen.putChar(static_cast<std::uint8_t>(c));
-  }
-}
-
 }  // namespace
 
 std::string Console::readLine(std::source_location where) {
@@ -442,8 +436,8 @@ std::string Console::readLine(std::source_location where) {
 
 Real Console::inputNumber(std::string_view prompt, std::source_location where) {
   for (;;) {
-    putChars(screen_, prompt);
-    putChars(screen_, "? ");
+    screen_.putChars(prompt);
+    screen_.putChars("? ");
     const std::string line = readLine(where);
     screen_.newLine();
 
@@ -455,10 +449,10 @@ Real Console::inputNumber(std::string_view prompt, std::source_location where) {
       }
     } else {
       screen_.newLine();
-      putChars(screen_, number.status == NumberStatus::overflow ? "Overflow" : "Type mismatch");
+      screen_.putChars(number.status == NumberStatus::overflow ? "Overflow" : "Type mismatch");
     }
     screen_.newLine();
-    putChars(screen_, "Redo from start");
+    screen_.putChars("Redo from start");
     screen_.newLine();
   }
 }

@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 #include <string_view>
 
 #include "console/console.h"
@@ -42,9 +41,7 @@ void Console::runCommandLine(std::string_view command, std::source_location wher
   if (!isPauseCommand(command)) {
     throw RunError(ErrorCode::illegalFunctionCall, where);
   }
-  for (const char c : kPausePrompt) {
-    screen_.putChar(static_cast<std::uint8_t>(c));
-  }
+  screen_.putChars(kPausePrompt);
   display_.present(screen_);
   // Any key ends the pause, a key typed ahead included; at the end of redirected input there is
   // nothing left to wait for, and the next question reports it.

@@ -108,9 +108,7 @@ void TextScreen::printText(std::string_view text, PrintEnding ending) {
   if (text.size() > room && cursor_.column != 1) {
     newLine();
   }
-  for (const char c : text) {
-    putChar(static_cast<std::uint8_t>(c));
-  }
+  putChars(text);
   switch (ending) {
     case PrintEnding::stay:
       break;
@@ -204,6 +202,12 @@ void TextScreen::putChar(std::uint8_t code) {
     default:
       putGlyph(code);
       return;
+  }
+}
+
+void TextScreen::putChars(std::string_view text) {
+  for (const char c : text) {
+    putChar(static_cast<std::uint8_t>(c));
   }
 }
 

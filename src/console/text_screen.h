@@ -51,6 +51,8 @@ class TextScreen {
   void newLine();
   // Draws a code, or carries out one of the ten control codes (7, 9-13, 28-31).
   void putChar(std::uint8_t code);
+  // putChar for each character in turn: console output, with no look-ahead to keep a text on one row.
+  void putChars(std::string_view text);
   // Draws any code as its glyph, control codes included.
   void putGlyph(std::uint8_t code);
   CursorPos getCursor() const { return cursor_; }
