@@ -94,6 +94,7 @@ void TonePlayer::stopAllTones() {
   {
     std::lock_guard lock(mutex_);
     stopLocked();
+    ++stops_;
   }
   changed_.notify_all();
 }
@@ -109,17 +110,27 @@ void TonePlayer::setBell(std::function<void()> hook) {
 }
 
 SpeakerState TonePlayer::tick() {
-  SpeakerState state;
+  return tickAndReport().speaker;
+}
+
+TickReport TonePlayer::tickAndReport() {
+  TickReport report;
   {
     std::lock_guard lock(mutex_);
-    tickLocked();
-    state = speaker_;
+    report.stops = stops_;
+    report.released_wait = tickLocked();
+    report.speaker = speaker_;
   }
   // Notified after the lock is let go, so that a woken call of the game's side does not wake only
   // to block on the lock again: the pause's stop then has the best chance of reaching the driver
   // before its next tick.
   changed_.notify_all();
-  return state;
+  return report;
+}
+
+std::uint64_t TonePlayer::stopCount() const {
+  std::lock_guard lock(mutex_);
+  return stops_;
 }
 
 SpeakerState TonePlayer::speaker() const {
@@ -225,6 +236,21 @@ void TonePlayer::waitFor(std::unique_lock<std::mutex>& lock, WaitFor what) {
   }
   // Counted from here: ticks that run while the screen is being handed over count too.
   const std::uint64_t since_tick = ticks_run_;
+  // The tick that satisfies this wait is marked as the one that let the game go on, however the
+  // wait ends; the lock is held again by then.
+  struct Pending {
+    std::unique_lock<std::mutex>& lock;
+    bool& flag;
+    ~Pending() {
+      if (!lock.owns_lock()) {
+        lock.lock();
+      }
+      flag = false;
+    }
+  };
+  bool& release_pending = release_pending_[static_cast<std::size_t>(what)];
+  release_pending = true;
+  const Pending pending{lock, release_pending};
   const auto latched = [&] { return satisfied_after_tick_[static_cast<std::size_t>(what)] > since_tick; };
   if (before_wait_) {
     // The hook writes to the terminal: the ticks must not be held up meanwhile.
@@ -245,9 +271,9 @@ void TonePlayer::waitFor(std::unique_lock<std::mutex>& lock, WaitFor what) {
   }
 }
 
-void TonePlayer::tickLocked() {
+bool TonePlayer::tickLocked() {
   if (!active_) {
-    return;
+    return false;
   }
   ++ticks_run_;
   if (ticks_left_ > 0) {
@@ -274,11 +300,16 @@ void TonePlayer::tickLocked() {
   // Every 32nd tick would be passed on to the system's own timer routine; nothing depends on that
   // here but the phase itself, which carries over from one playback to the next.
   tick_phase_ = static_cast<std::uint8_t>(tick_phase_ - 8);
+  bool released = false;
   for (const WaitFor what : {WaitFor::roomForTone, WaitFor::queueRoom, WaitFor::idle}) {
+    const auto kind = static_cast<std::size_t>(what);
     if (satisfiedLocked(what)) {
-      satisfied_after_tick_[static_cast<std::size_t>(what)] = ticks_run_;
+      satisfied_after_tick_[kind] = ticks_run_;
+      released = released || release_pending_[kind];
+      release_pending_[kind] = false;
     }
   }
+  return released;
 }
 
 void TonePlayer::stopLocked() {

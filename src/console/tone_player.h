@@ -20,6 +20,14 @@ struct SpeakerState {
   friend bool operator==(const SpeakerState&, const SpeakerState&) = default;
 };
 
+// One player tick as a sound device needs to know it: the speaker afterwards, whether the tick let a
+// blocked call of the game's side go on, and how many times the tones had been stopped before it.
+struct TickReport {
+  SpeakerState speaker{};
+  bool released_wait = false;
+  std::uint64_t stops = 0;
+};
+
 // The background tone player: a ring of 5-byte tone records, driven by player ticks of 2048 timer
 // counts (about 1.7164 ms). The game's side (playTone, beep, stopAllTones) and the driver's side
 // (tick) share the fields under one lock; the game's waits block on a condition variable that the
@@ -57,6 +65,11 @@ class TonePlayer {
   // The driver's side: runs one player tick if the player is active and returns the speaker's
   // state after it. Cheap, never blocks beyond the shared lock.
   SpeakerState tick();
+  // The same tick, with what a device that sounds the ticks later needs in order to place a stop
+  // made meanwhile: see TickReport.
+  TickReport tickAndReport();
+  // How often stopAllTones has been called since construction.
+  std::uint64_t stopCount() const;
   SpeakerState speaker() const;
   bool active() const;
   // Blocks a driver thread until the player is active; false once a stop was requested.
@@ -85,7 +98,8 @@ class TonePlayer {
   // Blocks (or, on manual drive, runs ticks) until `what` holds. Hands the screen over first, and
   // only when a wait is needed at all.
   void waitFor(std::unique_lock<std::mutex>& lock, WaitFor what);
-  void tickLocked();
+  // Returns whether the tick let a blocked call go on.
+  bool tickLocked();
   void stopLocked();
   void appendLocked(std::uint16_t length_ticks, std::uint16_t divisor);
 
@@ -106,6 +120,9 @@ class TonePlayer {
   // ticks in a row (an audio callback fills a whole buffer at once), and a condition that held after
   // one of them must still end the wait even if the next one undid it.
   std::array<std::uint64_t, kWaitKinds> satisfied_after_tick_{};
+  // For each kind of wait, whether a call is blocked on it and no tick has satisfied it yet.
+  std::array<bool, kWaitKinds> release_pending_{};
+  std::uint64_t stops_ = 0;  // calls of stopAllTones
   bool stop_requested_ = false;
   int stop_signal_ = 0;
   std::function<void()> before_wait_;

@@ -22,7 +22,7 @@ double toneHz(std::uint16_t divisor) {
 
 }  // namespace
 
-ToneSynth::ToneSynth(int sample_rate_hz, float level)
+ToneSynth::ToneSynth(int sample_rate_hz, float level, int block_frames)
     : sample_rate_hz_(sample_rate_hz),
       level_(level),
       units_per_sample_(static_cast<std::int64_t>(kTimerHz)),
@@ -30,6 +30,12 @@ ToneSynth::ToneSynth(int sample_rate_hz, float level)
       passband_hz_(kPassbandOfNyquist * sample_rate_hz / 2.0),
       cutoff_hz_(kCutoffOfNyquist * sample_rate_hz / 2.0),
       ramp_samples_(std::max(1, static_cast<int>(std::lround(kRampSeconds * sample_rate_hz)))) {
+  block_frames_ = static_cast<std::size_t>(std::max(1, block_frames));
+  tick_cursor_ = block_frames_;
+  // Ticks are kept from the first sample not yet sounded up to the end of the block being ticked:
+  // at most two blocks, and a tick falls on every units_per_tick_ / units_per_sample_ samples.
+  const auto window_units = static_cast<std::int64_t>(2 * block_frames_) * units_per_sample_;
+  events_.resize(static_cast<std::size_t>((window_units + units_per_tick_ - 1) / units_per_tick_) + 2);
   const double lowest_hz = toneHz(0);
   max_harmonics_ = std::min(kHarmonicsCap, static_cast<std::size_t>(cutoff_hz_ / (2.0 * lowest_hz)) + 1);
   amplitudes_.assign(static_cast<std::size_t>(kVoices) * max_harmonics_, 0.0);
@@ -58,6 +64,64 @@ void ToneSynth::apply(SpeakerState state) {
   if (state.on) {
     startVoice(state.divisor, phase_cycles);
   }
+}
+
+void ToneSynth::record(const TickReport& report) {
+  // The ring holds every tick of two blocks (see the constructor), so it never overflows.
+  pending(event_count_) = Event{tick_cursor_, report.speaker, report.released_wait, report.stops};
+  ++event_count_;
+}
+
+void ToneSynth::takeUpStops(std::uint64_t stops) {
+  if (stops == stops_seen_) {
+    return;
+  }
+  const SpeakerState off{};
+  std::size_t i = 0;
+  while (i < event_count_ && pending(i).stops < stops_seen_) {
+    ++i;  // placed at an earlier look
+  }
+  if (i == 0 && (event_count_ == 0 || pending(0).stops >= stops)) {
+    // Every tick not yet sounded ran after the stop, so what sounds now came before it.
+    apply(off);
+  }
+  // The ticks that ran between two stops, a group at a time: silent after the last one that let the
+  // game go on, or all of them when none did.
+  while (i < event_count_ && pending(i).stops < stops) {
+    const std::uint64_t group = pending(i).stops;
+    std::size_t silent_from = i;
+    for (; i < event_count_ && pending(i).stops == group; ++i) {
+      if (pending(i).released_wait) {
+        silent_from = i + 1;
+      }
+    }
+    if (silent_from == 0) {
+      apply(off);  // the game's stop came before anything of this that is still to be heard
+    }
+    for (std::size_t k = silent_from; k < i; ++k) {
+      pending(k).state = off;
+    }
+  }
+  stops_seen_ = stops;
+}
+
+void ToneSynth::play(std::span<float> out) {
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const std::uint64_t at = played_ + done;
+    while (event_count_ > 0 && pending(0).at_sample <= at) {
+      apply(pending(0).state);
+      first_event_ = (first_event_ + 1) % events_.size();
+      --event_count_;
+    }
+    std::size_t count = out.size() - done;
+    if (event_count_ > 0) {
+      count = static_cast<std::size_t>(std::min<std::uint64_t>(count, pending(0).at_sample - at));
+    }
+    renderSamples(out.subspan(done, count));
+    done += count;
+  }
+  played_ += out.size();
 }
 
 void ToneSynth::startVoice(std::uint16_t divisor, double phase_cycles) {

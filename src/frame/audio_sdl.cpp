@@ -212,9 +212,10 @@ class SdlToneOutput final : public ToneOutput {
       return false;
     }
     // The callback is not engaged yet, so the synthesiser is this thread's alone here.
-    if (!synth_ || synth_rate_hz_ != obtained.freq) {
-      synth_.emplace(obtained.freq);
-      synth_rate_hz_ = obtained.freq;
+    // Its output lags the ticks by one of the device's blocks, so that the pause's stop lands before
+    // the ticks after the one that let the game go on are heard.
+    if (!synth_ || synth_->sampleRateHz() != obtained.freq || synth_->blockFrames() != obtained.samples) {
+      synth_.emplace(obtained.freq, ToneSynth::kDefaultLevel, obtained.samples);
     }
     SDL_PauseAudioDevice(device_, 0);
     return true;
@@ -256,7 +257,6 @@ class SdlToneOutput final : public ToneOutput {
   bool stream_running_ = false;
   bool stream_seen_ = false;  // the callback's own copy, touched only by the audio thread
   std::optional<ToneSynth> synth_;
-  int synth_rate_hz_ = 0;
 };
 
 }  // namespace

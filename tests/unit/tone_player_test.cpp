@@ -255,6 +255,45 @@ TEST(TonePlayerPlayTone, AWaitEndsOnAConditionThatHeldDuringABurstOfTicks) {
   EXPECT_EQ(player.ticksLeft(), 161);
 }
 
+// A device that sounds ticks later needs to know which tick let the game go on: the first one to
+// satisfy a blocked call's wait, once per wait, even when it runs in a burst that undoes it again.
+TEST(TonePlayerTickReport, MarksTheTickThatReleasesABlockedCallAndCountsStops) {
+  struct Case {
+    const char* name;
+    bool beep;
+    std::vector<std::uint64_t> released_after_ticks;
+  };
+  const Case cases[] = {
+      {"a third tone", false, {165}},  // tone 1's last tick; tone 2's last one does not count again
+      {"a beep", true, {331}},         // the tick on which tone 2 runs out
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TonePlayer player;
+    player.playTone(1000, 5);
+    player.playTone(900, 5);
+    std::vector<std::uint64_t> released;
+    player.setBeforeWait([&] {
+      for (int i = 0; i < 400; ++i) {
+        if (player.tickAndReport().released_wait) {
+          released.push_back(player.ticksRun());
+        }
+      }
+      player.requestStop(1);  // a wait that missed its tick would now fail instead of hanging
+    });
+    EXPECT_NO_THROW(c.beep ? player.beep() : player.playTone(1000, 2));
+    EXPECT_EQ(released, c.released_after_ticks);
+  }
+
+  TonePlayer player;
+  player.playTone(1000, 1);
+  EXPECT_EQ(player.tickAndReport().stops, 0u);
+  player.stopAllTones();
+  player.playTone(1000, 0);  // a zero duration stops too
+  EXPECT_EQ(player.stopCount(), 2u);
+  EXPECT_EQ(player.tickAndReport().stops, 2u);
+}
+
 // A sound device may rest once the tones have: the driver's wait ends only after a quiet spell with
 // no tone started, and not at all while one plays or once a stop is asked for.
 TEST(TonePlayerIdle, DriverWaitEndsAfterAQuietSpell) {

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vellora {
@@ -82,16 +86,28 @@ TEST(ToneSynthLevel, ModerateSquareWaveAndSilenceAboveHearing) {
   }
 }
 
-// The jingle as the game plays it: five calls, each made as soon as it would return.
+constexpr int kRateHz = 48000;
+constexpr std::size_t kBlock = 512;  // the output lags the ticks by one of these
+constexpr std::size_t kRamp = 72;    // 1.5 ms at 48 kHz
+
+// The sample of tick `tick` of a playback that starts on the first tick run, as it is heard.
+std::size_t heardAt(int tick) {
+  return kBlock +
+         static_cast<std::size_t>((2048ull * kRateHz * static_cast<std::uint64_t>(tick) + 1193181) / 1193182);
+}
+
+// The jingle as the game plays it (or its first `count` tones): the calls, each made as soon as it
+// would return.
 struct JingleScript {
   TonePlayer player;
+  int count = 5;
   int next = 0;
   static constexpr int kFrequenciesHz[5] = {1000, 900, 1000, 900, 500};
   static constexpr float kDurationsTicks[5] = {5, 5, 2, 2, 5};
 
-  JingleScript() { callWhileNoWaitIsNeeded(); }
+  explicit JingleScript(int tones = 5) : count(tones) { callWhileNoWaitIsNeeded(); }
   void callWhileNoWaitIsNeeded() {
-    while (next < 5 && player.waitingCount() <= 1 && player.ticksLeft() <= 1) {
+    while (next < count && player.waitingCount() <= 1 && player.ticksLeft() <= 1) {
       player.playTone(kFrequenciesHz[next], kDurationsTicks[next]);
       ++next;
     }
@@ -105,28 +121,24 @@ struct JingleScript {
 };
 
 TEST(ToneSynthJingle, FiveTonesOfTheRightPitchAndLengthWithNoGap) {
-  constexpr int kRateHz = 48000;
   constexpr double kSamplesPerTick = 2048.0 * kRateHz / 1193182.0;
-  const auto tickSample = [](int tick) {
-    return static_cast<std::size_t>((2048ull * kRateHz * static_cast<std::uint64_t>(tick) + 1193181) /
-                                    1193182);
-  };
-  ToneSynth synth(kRateHz);
+  const auto tickSample = heardAt;
+  ToneSynth synth(kRateHz, ToneSynth::kDefaultLevel, kBlock);
   JingleScript jingle;
   const std::vector<float> out = renderBlocks(synth, jingle, 60000, 512);
   EXPECT_EQ(jingle.next, 5);
 
-  // The first tick takes tone 1 at sample 0; tick 627 finds the queue empty and fades out.
+  // The first tick takes tone 1, heard a block later; tick 627 finds the queue empty and fades out.
   const auto first = std::find_if(out.begin(), out.end(), [](float x) { return x != 0.0f; }) - out.begin();
   const auto last =
       std::find_if(out.rbegin(), out.rend(), [](float x) { return x != 0.0f; }).base() - out.begin() - 1;
   const std::size_t ramp = static_cast<std::size_t>(std::lround(0.0015 * kRateHz));
-  EXPECT_EQ(first, 1);
+  EXPECT_EQ(static_cast<std::size_t>(first), tickSample(0) + 1);
   EXPECT_EQ(static_cast<std::size_t>(last), tickSample(627) + ramp - 1);
 
   // Nothing separates the tones: every stretch of two milliseconds is at full level.
   const std::size_t window = 96;
-  for (std::size_t at = ramp; at + window <= tickSample(627); at += window / 2) {
+  for (std::size_t at = tickSample(0) + ramp; at + window <= tickSample(627); at += window / 2) {
     double power = 0;
     for (std::size_t i = at; i < at + window; ++i) {
       power += double{out[i]} * out[i];
@@ -184,58 +196,125 @@ TEST(ToneSynthJingle, FiveTonesOfTheRightPitchAndLengthWithNoGap) {
   }
 }
 
-TEST(ToneSynthStop, AStopBetweenTicksFadesOutAtTheNextBlock) {
-  ToneSynth synth(48000);
-  TonePlayer player;
-  player.playTone(100, 10);
-  std::vector<float> block(512);
-  synth.render(block, player);
-  ASSERT_GT(*std::max_element(block.begin(), block.end()), 0.1f);
-  player.stopAllTones();
-  synth.render(block, player);
-  const std::size_t ramp = 72;
-  EXPECT_TRUE(std::all_of(block.begin() + ramp, block.end(), [](float x) { return x == 0.0f; }));
-  EXPECT_NE(block[ramp / 2], 0.0f);  // faded, not cut
-}
-
-// The pause's stop usually comes while the device's block is being rendered, between two of its
-// ticks: it is taken up on the next tick, not only at the next block, so at most one tick of sound
-// follows it.
-TEST(ToneSynthStop, AStopDuringABlockFadesOutFromTheNextTick) {
+// A device block's ticks run long before they are heard. A stop that no tick made the game wait for
+// silences all of them that are still to be heard, from the start of the block being sounded, with a
+// fade; what was heard before plays on in full. A stop may come between two blocks, or while the
+// ticks of one run (after some of them).
+TEST(ToneSynthStop, AStopWithNoWaitReleasedSilencesFromTheBlockNotYetHeard) {
   struct StoppingPlayer {
     TonePlayer player;
-    int stop_after_ticks = 0;
-    int ticks = 0;
-    SpeakerState tick() {
-      const SpeakerState state = player.tick();
-      if (++ticks == stop_after_ticks) {
+    int stop_after_ticks = -1;  // counts down; stops when it reaches 0
+    TickReport tickAndReport() {
+      const TickReport report = player.tickAndReport();
+      if (stop_after_ticks > 0 && --stop_after_ticks == 0) {
         player.stopAllTones();
       }
-      return state;
+      return report;
     }
-    SpeakerState speaker() { return player.speaker(); }
+    SpeakerState tick() { return tickAndReport().speaker; }
+    std::uint64_t stopCount() { return player.stopCount(); }
   };
-  constexpr int kRateHz = 48000;
-  const auto tickSample = [](int tick) {
-    return static_cast<std::size_t>((2048ull * kRateHz * static_cast<std::uint64_t>(tick) + 1193181) /
-                                    1193182);
+  struct Case {
+    int stop_after_ticks;  // of block 3; 0: before its ticks run
+    std::size_t cut;
   };
-  const std::size_t ramp = 72;
-  for (const int stop_after_ticks : {3, 10, 20}) {
-    SCOPED_TRACE(testing::Message() << "stopped after tick " << stop_after_ticks);
-    ToneSynth synth(kRateHz);
+  // Block b's ticks are heard while block b + 1 is rendered.
+  const Case cases[] = {{0, 3 * kBlock}, {1, 4 * kBlock}, {3, 4 * kBlock}, {6, 4 * kBlock}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stopped after tick " << c.stop_after_ticks);
+    ToneSynth synth(kRateHz, ToneSynth::kDefaultLevel, kBlock);
     StoppingPlayer source;
-    source.stop_after_ticks = stop_after_ticks;
     source.player.playTone(1000, 10);
-    std::vector<float> block(2048);
-    synth.render(block, source);
-    // Tick k + 1 falls on sample tickSample(k); the first one to see the stop fades out.
-    const std::size_t cut = tickSample(stop_after_ticks);
-    EXPECT_GT(*std::max_element(block.begin() + static_cast<std::ptrdiff_t>(cut) - 40,
-                                block.begin() + static_cast<std::ptrdiff_t>(cut)),
-              0.1f);
-    EXPECT_TRUE(std::all_of(block.begin() + static_cast<std::ptrdiff_t>(cut + ramp), block.end(),
-                            [](float x) { return x == 0.0f; }));
+    std::vector<float> out(8 * kBlock);
+    for (std::size_t b = 0; b < 8; ++b) {
+      if (b == 3) {
+        if (c.stop_after_ticks == 0) {
+          source.player.stopAllTones();
+        }
+        source.stop_after_ticks = c.stop_after_ticks;
+      }
+      synth.render(std::span<float>(out).subspan(b * kBlock, kBlock), source);
+    }
+    const auto at = [&](std::size_t i) { return out.begin() + static_cast<std::ptrdiff_t>(i); };
+    EXPECT_GT(*std::max_element(at(c.cut - 40), at(c.cut)), 0.1f);
+    EXPECT_NE(out[c.cut + kRamp / 2], 0.0f);  // faded, not cut
+    EXPECT_TRUE(std::all_of(at(c.cut + kRamp), out.end(), [](float x) { return x == 0.0f; }));
+  }
+}
+
+// Lets the rendering go on only once the game's side has got to its next step after a wait was
+// released, as it does in the ~10.7 ms between two device callbacks.
+struct GamePace {
+  std::mutex mutex;
+  std::condition_variable moved;
+  int steps = 0;  // waits begun, and the end
+  void step() {
+    {
+      const std::lock_guard lock(mutex);
+      ++steps;
+    }
+    moved.notify_all();
+  }
+  bool waitPast(int count) {
+    std::unique_lock lock(mutex);
+    return moved.wait_for(lock, std::chrono::seconds(20), [&] { return steps > count; });
+  }
+};
+
+struct CountingDevice {
+  TonePlayer& player;
+  int releases = 0;
+  TickReport tickAndReport() {
+    const TickReport report = player.tickAndReport();
+    releases += report.released_wait ? 1 : 0;
+    return report;
+  }
+  SpeakerState tick() { return tickAndReport().speaker; }
+  std::uint64_t stopCount() { return player.stopCount(); }
+};
+
+// The closing screen: the game's thread plays the jingle and stops the tones as soon as the fifth
+// call returns, on tone 3's last tick, while this thread renders device blocks, which run that tick
+// and the start of tone 4 long before the game can act. Not a sample of tone 4 may be heard, however
+// the threads interleave: the output is exactly that of tones 1 to 3 played on their own.
+TEST(ToneSynthStop, ThePauseAfterTheJingleLetsOnlyTonesOneToThreeBeHeard) {
+  const std::size_t total = 80 * kBlock;
+  std::vector<float> expected;
+  {
+    ToneSynth synth(kRateHz, ToneSynth::kDefaultLevel, kBlock);
+    JingleScript three(3);
+    expected = renderBlocks(synth, three, total, kBlock);
+  }
+  // Tone 3 ends on tick 396: heard to there, then its fade, then nothing.
+  ASSERT_GT(std::fabs(expected[heardAt(396) - 1]) + std::fabs(expected[heardAt(396) - 2]), 0.01f);
+  ASSERT_TRUE(std::all_of(expected.begin() + static_cast<std::ptrdiff_t>(heardAt(396) + kRamp),
+                          expected.end(), [](float x) { return x == 0.0f; }));
+
+  for (int run = 0; run < 50; ++run) {
+    SCOPED_TRACE(testing::Message() << "run " << run);
+    TonePlayer player;
+    GamePace pace;
+    player.setBeforeWait([&] { pace.step(); });
+    std::thread game([&] {
+      for (int k = 0; k < 5; ++k) {
+        player.playTone(JingleScript::kFrequenciesHz[k], JingleScript::kDurationsTicks[k]);
+      }
+      player.stopAllTones();
+      pace.step();
+    });
+    ToneSynth synth(kRateHz, ToneSynth::kDefaultLevel, kBlock);
+    CountingDevice device{player};
+    std::vector<float> out(total);
+    bool paced = true;
+    for (std::size_t at = 0; at < total && paced; at += kBlock) {
+      paced = pace.waitPast(device.releases);
+      synth.render(std::span<float>(out).subspan(at, kBlock), device);
+    }
+    game.join();
+    ASSERT_TRUE(paced);
+    EXPECT_EQ(device.releases, 3);
+    const auto differs = std::mismatch(out.begin(), out.end(), expected.begin()).first - out.begin();
+    ASSERT_EQ(static_cast<std::size_t>(differs), total) << "first differs at sample " << differs;
   }
 }
 
