@@ -82,13 +82,17 @@ class FixedClock : public Clock {
 };
 
 // A console on fakes, with the tone player on manual drive: waits for tones run the ticks at once.
-struct FakeConsole {
+// The same with keys from a key source of the test's own (one that watches the screen at each wait).
+template <class Keys>
+struct ConsoleOn {
   FakeDisplay display;
-  ScriptedKeys keys;
+  Keys keys;
   FixedClock clock;
   TonePlayer tones{TonePlayer::Drive::manual};
   Console console{display, keys, clock, tones};
+};
 
+struct FakeConsole : ConsoleOn<ScriptedKeys> {
   FakeConsole() { console.initScreen(); }
 };
 

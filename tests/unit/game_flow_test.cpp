@@ -96,13 +96,7 @@ class WatchingKeys : public test::ScriptedKeys {
   std::vector<TextScreen> seen;
 };
 
-struct WatchedConsole {
-  test::FakeDisplay display;
-  WatchingKeys keys;
-  test::FixedClock clock;
-  TonePlayer tones{TonePlayer::Drive::manual};
-  Console console{display, keys, clock, tones};
-
+struct WatchedConsole : test::ConsoleOn<WatchingKeys> {
   WatchedConsole() { keys.screen = &console.screen(); }
 };
 

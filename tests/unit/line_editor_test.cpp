@@ -74,13 +74,7 @@ class WatchingKeys : public test::ScriptedKeys {
   int presents_ = 0;
 };
 
-struct WatchedConsole {
-  test::FakeDisplay display;
-  WatchingKeys keys;
-  test::FixedClock clock;
-  TonePlayer tones{TonePlayer::Drive::manual};
-  Console console{display, keys, clock, tones};
-
+struct WatchedConsole : test::ConsoleOn<WatchingKeys> {
   WatchedConsole() {
     console.initScreen();
     keys.screen = &console.screen();

@@ -33,13 +33,7 @@ class WatchingKeys : public test::ScriptedKeys {
   int presents_at_wait = -1;
 };
 
-struct PauseConsole {
-  test::FakeDisplay display;
-  WatchingKeys keys;
-  test::FixedClock clock;
-  TonePlayer tones{TonePlayer::Drive::manual};
-  Console console{display, keys, clock, tones};
-
+struct PauseConsole : test::ConsoleOn<WatchingKeys> {
   PauseConsole() {
     console.initScreen();
     keys.tones = &tones;
