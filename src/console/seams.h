@@ -34,8 +34,6 @@ class KeySource {
   virtual bool keyWaiting() = 0;
   // Throws away everything typed so far.
   virtual void discardTypeahead() = 0;
-  // False when keys come from redirected standard input (bytes, not keys).
-  virtual bool isTerminal() const = 0;
 };
 
 // The local time of day.

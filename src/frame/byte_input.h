@@ -22,7 +22,6 @@ class ByteInput : public KeySource {
   Key waitKey() override;
   bool keyWaiting() override;
   void discardTypeahead() override;
-  bool isTerminal() const override { return false; }
 
   // Thread-safe: wakes a blocked waitKey, which then throws StopRequest(signal_number).
   void requestStop(int signal_number);

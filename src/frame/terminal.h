@@ -30,7 +30,6 @@ class Terminal : public Display, public KeySource {
   Key waitKey() override;
   bool keyWaiting() override;
   void discardTypeahead() override;
-  bool isTerminal() const override { return true; }
 
   bool isOpen() const;
   // Gives the terminal back exactly as it was found: leaves the alternate screen, restores the

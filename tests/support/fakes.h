@@ -57,13 +57,11 @@ class ScriptedKeys : public KeySource {
     keys.clear();
     ++discards;
   }
-  bool isTerminal() const override { return terminal; }
 
   // When false, keyWaiting() always says no, so every character is applied on its own.
   void setBurst(bool burst) { burst_ = burst; }
 
   std::deque<Key> keys;
-  bool terminal = true;
   int waits = 0;
   int discards = 0;
 

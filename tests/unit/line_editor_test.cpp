@@ -337,7 +337,6 @@ TEST(LineEditor, CtrlCBreaksWithTheCursorAtTheEnd) {
 
 TEST(LineEditor, EndOfRedirectedInputIsFatal) {
   WatchedConsole fake;
-  fake.keys.terminal = false;
   fake.script(typed("12"));
   try {
     fake.console.readLine();

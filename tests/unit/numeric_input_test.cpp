@@ -93,7 +93,6 @@ TEST(NumericInput, BreakAndEndOfInputEndTheQuestion) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     test::FakeConsole fake;
-    fake.keys.terminal = c.code != ErrorCode::inputPastEndOfFile;
     fake.keys.type(c.typed);
     try {
       fake.console.inputNumber("N");

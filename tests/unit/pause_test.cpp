@@ -134,7 +134,6 @@ TEST(Pause, SilencesTonesAndShowsThePromptBeforeWaiting) {
 
 TEST(Pause, EndOfRedirectedInputReturnsAtOnce) {
   PauseConsole fake;
-  fake.keys.terminal = false;
   fake.console.pauseForKey();
   EXPECT_EQ(trimmedRow(fake.console.screen(), 1), kPrompt);
   EXPECT_EQ(fake.console.screen().getCursor(), (CursorPos{2, 1}));
