@@ -1,6 +1,8 @@
 // Whole rounds of the real game in a terminal, on deals picked with the game's own generator.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "e2e/deals.h"
 #include "e2e/game_driver.h"
 
@@ -22,6 +24,16 @@ std::string endingName(StandEnding ending) {
       return "FiveCardStopPlayerWins";
   }
   return "?";
+}
+
+// The game with its clock frozen at `time`, past the title, with 10 bet on the first round.
+std::unique_ptr<PtySession> betTenOnTheFirstRound(const TimeOfDay& time) {
+  auto session = std::make_unique<PtySession>(gameLaunch(time));
+  passTitle(*session);
+  if (!testing::Test::HasFatalFailure()) {
+    placeBet(*session, "10");
+  }
+  return session;
 }
 
 void PrintTo(StandEnding ending, std::ostream* out) {
@@ -85,9 +97,9 @@ TEST_P(StandRoundEnding, PlaysOutAndSettles) {
   const Deal deal = dealsAt(*time, 1)[0];
   const StandRound round = *standWithoutAces(deal);
 
-  PtySession session(gameLaunch(time));
-  ASSERT_NO_FATAL_FAILURE(passTitle(session));
-  placeBet(session, "10");
+  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  PtySession& session = *started;
   ASSERT_NO_FATAL_FAILURE(playStandRound(session, deal, round, playerWins(wanted) ? 110 : 90));
 }
 
@@ -122,9 +134,9 @@ TEST(GameRound, HitIntoABust) {
   SCOPED_TRACE("clock frozen at " + time->text());
   const Deal deal = dealsAt(*time, 1)[0];
 
-  PtySession session(gameLaunch(time));
-  ASSERT_NO_FATAL_FAILURE(passTitle(session));
-  placeBet(session, "10");
+  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  PtySession& session = *started;
   ASSERT_TRUE(session.waitForPrompt("1.HIT   2.STAND? "));
   session.sendKeys("1\r");
   ASSERT_TRUE(session.waitForText(3, "YOU BROKE"));
@@ -149,9 +161,9 @@ TEST(GameRound, FiveCardsWinAtOnce) {
   SCOPED_TRACE("clock frozen at " + time->text());
   const Deal deal = dealsAt(*time, 1)[0];
 
-  PtySession session(gameLaunch(time));
-  ASSERT_NO_FATAL_FAILURE(passTitle(session));
-  placeBet(session, "10");
+  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  PtySession& session = *started;
   int total = deal.player[0];
   for (int shown = 2; shown <= 4; ++shown) {
     SCOPED_TRACE(std::to_string(shown) + " cards shown");
@@ -187,9 +199,9 @@ TEST(GameRound, EveryAceIsAskedAboutOnEveryPass) {
   const Deal deal = dealsAt(*time, 1)[0];
   const std::string ace_question = "YOU HAVE AN ACE. 1 OR 11? ";
 
-  PtySession session(gameLaunch(time));
-  ASSERT_NO_FATAL_FAILURE(passTitle(session));
-  placeBet(session, "10");
+  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  PtySession& session = *started;
   ASSERT_TRUE(session.waitForPrompt(ace_question));
   EXPECT_EQ(session.lastUsedRow(), 3);
   EXPECT_EQ(session.colourAt(3, 1), terminalColour(5));
