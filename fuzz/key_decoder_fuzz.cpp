@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "console/keys.h"
-#include "frame/terminal.h"
+#include "terminal/terminal.h"
 
 namespace {
 

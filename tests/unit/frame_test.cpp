@@ -12,8 +12,8 @@
 
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "frame/run_errors.h"
-#include "frame/signals.h"
+#include "program/run_errors.h"
+#include "program/signals.h"
 
 namespace vellora {
 namespace {

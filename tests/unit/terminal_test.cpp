@@ -1,4 +1,4 @@
-#include "frame/terminal.h"
+#include "terminal/terminal.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>

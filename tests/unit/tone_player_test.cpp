@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "console/run_error.h"
-#include "console/tone_clock.h"
+#include "program/tone_clock.h"
 
 namespace vellora {
 namespace {

@@ -13,10 +13,10 @@
 #include <string_view>
 #include <thread>
 
-#include "console/thread_signals.h"
-#include "console/tone_clock.h"
+#include "program/thread_signals.h"
+#include "program/tone_clock.h"
 #include "console/tone_synth.h"
-#include "frame/audio.h"
+#include "audio_sdl/audio_sdl.h"
 
 namespace vellora {
 
@@ -261,7 +261,7 @@ class SdlToneOutput final : public ToneOutput {
 
 }  // namespace
 
-std::unique_ptr<ToneOutput> startToneOutput(TonePlayer& player) {
+std::unique_ptr<ToneOutput> startSdlToneOutput(TonePlayer& player) {
   return std::make_unique<SdlToneOutput>(player);
 }
 

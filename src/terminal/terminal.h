@@ -5,13 +5,14 @@
 #include "console/keys.h"
 #include "console/seams.h"
 #include "console/source_location.h"
+#include "program/front_end.h"
 
 namespace vellora {
 
 // The real terminal, through ncursesw: shows the screen model's cells on the alternate screen and
 // reads keys with terminfo's key decoding. The display is standard output when that is a terminal,
 // otherwise the controlling terminal (/dev/tty).
-class Terminal : public Display, public KeySource {
+class Terminal : public FrontEnd, public Display, public KeySource {
  public:
   Terminal();
   // Shows the screen on `out_fd` and reads keys from `in_fd`, terminals that the caller keeps open
@@ -31,15 +32,18 @@ class Terminal : public Display, public KeySource {
   bool keyWaiting() override;
   void discardTypeahead() override;
 
-  bool isOpen() const;
+  // FrontEnd.
+  Display& display() override { return *this; }
+  KeySource& keys() override { return *this; }
+  bool isOpen() const override;
   // Gives the terminal back exactly as it was found: leaves the alternate screen, restores the
   // modes, shows the cursor, resets colours. Safe to call more than once and after a failed open.
-  void close();
+  void close() override;
   // For fatal signal handlers: restores the terminal modes and writes the reset sequences with
   // async-signal-safe calls only.
-  void emergencyRestore() noexcept;
+  void emergencyRestore() noexcept override;
   // Thread-safe: wakes a blocked waitKey, which then throws StopRequest(signal_number).
-  void requestStop(int signal_number);
+  void requestStop(int signal_number) override;
 
  private:
   struct Impl;

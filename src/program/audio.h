@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "console/tone_player.h"
@@ -15,10 +16,8 @@ class ToneOutput {
   virtual void requestStop() = 0;
 };
 
-// Starts sounding `player`'s ticks: opens the sound device in the background (SDL2 audio;
-// SDL_AUDIODRIVER picks or silences the driver as SDL users expect) and uses the silent clock
-// until/unless it opens. Never fails: no device means silent play with the same timing. Stops and
-// joins in the destructor.
-std::unique_ptr<ToneOutput> startToneOutput(TonePlayer& player);
+// Starts sounding `player`'s ticks, and stops and joins in the destructor of what it returns. Never
+// fails: no sound device means silent play with the same timing. The executable supplies it.
+using ToneOutputFactory = std::function<std::unique_ptr<ToneOutput>(TonePlayer& player)>;
 
 }  // namespace vellora

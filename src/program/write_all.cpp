@@ -1,4 +1,4 @@
-#include "frame/write_all.h"
+#include "program/write_all.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "console/thread_signals.h"
+#include "program/thread_signals.h"
 
 #include <pthread.h>
 

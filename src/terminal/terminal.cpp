@@ -1,6 +1,6 @@
 // The terminal adapter: the one place that talks to ncurses. ncurses only copies the model's cells
 // out and decodes keys; it never wraps, scrolls or echoes on its own.
-#include "frame/terminal.h"
+#include "terminal/terminal.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -29,8 +29,8 @@
 
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "frame/cp437.h"
-#include "frame/write_all.h"
+#include "console/cp437.h"
+#include "program/write_all.h"
 
 // The pseudo-function macros of curses (clear(), erase(), timeout() ...) would rewrite ordinary
 // member calls such as std::deque::clear().

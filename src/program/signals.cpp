@@ -1,4 +1,4 @@
-#include "frame/signals.h"
+#include "program/signals.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "frame/system_clock.h"
+#include "program/system_clock.h"
 
 #include <ctime>
 

@@ -1,10 +1,10 @@
-#include "console/tone_clock.h"
+#include "program/tone_clock.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 
-#include "console/thread_signals.h"
+#include "program/thread_signals.h"
 
 namespace vellora {
 

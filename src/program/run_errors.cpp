@@ -1,4 +1,4 @@
-#include "frame/run_errors.h"
+#include "program/run_errors.h"
 
 #include <array>
 #include <cstdint>

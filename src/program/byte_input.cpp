@@ -1,4 +1,4 @@
-#include "frame/byte_input.h"
+#include "program/byte_input.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,5 +1,0 @@
-#include "frame/program.h"
-
-int main() {
-  return vellora::runProgram();
-}

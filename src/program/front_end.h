@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "console/seams.h"
+
+namespace vellora {
+
+// A whole front end: where the screen is shown, where keys come from, and how it is taken over and
+// given back. The program knows front ends only through this; each one is a library of its own and
+// the only user of its system library (ncursesw for the terminal, SDL's video for the window).
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+
+  // Where the console shows its screen. Its open() takes the machine over (called by initScreen).
+  virtual Display& display() = 0;
+  // The front end's own keyboard. Redirected standard input replaces it for the game's answers.
+  virtual KeySource& keys() = 0;
+
+  // True between a successful open and close: the screen is there to write a report on.
+  virtual bool isOpen() const = 0;
+  // Gives everything back exactly as it was found. Safe more than once and after a failed open.
+  virtual void close() = 0;
+  // From a fatal signal's handler: gives back what the user would otherwise be left with, using
+  // async-signal-safe calls only.
+  virtual void emergencyRestore() noexcept = 0;
+  // Thread-safe: wakes a blocked wait of the display or the keys, which then throws
+  // StopRequest(signal_number).
+  virtual void requestStop(int signal_number) = 0;
+
+  // Runs `game` (the whole run, its ending included) and returns its exit status. Most front ends
+  // simply call it; one whose events belong to the calling thread (a window) runs `game` on a thread
+  // of its own and its event loop here until `game` is over.
+  virtual int run(const std::function<int()>& game) { return game(); }
+};
+
+// The front ends this program can open.
+enum class FrontEndKind { terminal, window };
+
+// What the user chose on the command line for the front end that opens.
+struct FrontEndSettings {
+  // The window's picture scale, a whole number; 0 picks the largest that fits the display.
+  int scale = 0;
+};
+
+// Makes the front end of the kind asked for. The executable supplies it: it is the one place that
+// knows every backend. Throws RunError when the kind is not built into this program.
+using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(FrontEndKind, const FrontEndSettings&)>;
+
+}  // namespace vellora

@@ -1,0 +1,109 @@
+#include "program/session.h"
+
+#include <chrono>
+#include <new>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "console/run_error.h"
+#include "game/game.h"
+#include "program/run_errors.h"
+
+namespace vellora {
+
+namespace {
+
+// Long enough to see the prompt before a key still held from the game could answer it.
+constexpr auto kEndPromptDelay = std::chrono::milliseconds(250);
+
+void endOfRunPrompt(Console& console) {
+  TextScreen& screen = console.screen();
+  writeEndPromptStart(screen);
+  console.present();
+  std::this_thread::sleep_for(kEndPromptDelay);
+  console.keys().discardTypeahead();
+  static_cast<void>(console.keys().waitKey());
+  writeEndPromptEnd(screen);
+  console.present();
+}
+
+}  // namespace
+
+SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tones, bool prompt_allowed) {
+  GameState state;
+  Ending ending = Ending::normal;
+  int signal_number = 0;
+  std::optional<RunError> fatal;
+  try {
+    runGame(console, state);
+  } catch (const RunError& error) {
+    ending = error.isBreak() ? Ending::brk : Ending::fatalError;
+    fatal = error;
+  } catch (const StopRequest& stop) {
+    ending = Ending::stopped;
+    signal_number = stop.signalNumber();
+  } catch (const std::bad_alloc&) {
+    ending = Ending::fatalError;
+    fatal = RunError(ErrorCode::outOfMemory);
+  } catch (...) {
+    ending = Ending::lowLevelFailure;
+  }
+
+  // The reports go at the cursor on the game's screen, as the failing step left it. A screen never
+  // used has nothing to write on: the report then goes to standard error alone.
+  TextScreen& screen = console.screen();
+  SessionResult result;
+  try {
+    switch (ending) {
+      case Ending::fatalError:
+        result.error_output = fatalReportLine(*fatal) + "\n";
+        if (screen.used()) {
+          writeFatalReport(screen, *fatal);
+        }
+        break;
+      case Ending::brk:
+        console.keys().discardTypeahead();
+        if (screen.used()) {
+          writeBreak(screen);
+        }
+        break;
+      case Ending::lowLevelFailure:
+        result.error_output = lowLevelReportLine(kUnexpectedFailure) + "\n" +
+                              std::string(kUnexpectedFailure.description) + "\n";
+        if (screen.used()) {
+          writeLowLevelReport(screen, kUnexpectedFailure);
+        }
+        break;
+      case Ending::normal:
+      case Ending::stopped:
+      case Ending::startupFailure:
+        break;
+    }
+    // Shown even when no prompt follows: a terminal without an alternate screen keeps it.
+    if (screen.used() && front_end.isOpen()) {
+      console.present();
+    }
+  } catch (...) {
+    // A stop arriving while the report is written: the ending is already set, the closing steps follow.
+  }
+
+  // The closing steps.
+  try {
+    tones.stopAllTones();
+  } catch (...) {
+  }
+  const bool wants_prompt = ending == Ending::fatalError || ending == Ending::brk;
+  if (wants_prompt && prompt_allowed && front_end.isOpen()) {
+    try {
+      endOfRunPrompt(console);
+    } catch (...) {
+      // Told to stop, or the terminal went away, while waiting: nothing is left to wait for.
+    }
+  }
+  front_end.close();
+  result.exit_status = exitStatus(ending, signal_number);
+  return result;
+}
+
+}  // namespace vellora
