@@ -275,4 +275,19 @@ std::string TextScreen::toString() const {
   return text;
 }
 
+ScreenSnapshot ScreenSnapshot::of(const TextScreen& screen) {
+  ScreenSnapshot snapshot;
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      snapshot.cells[(row - 1) * TextScreen::kColumns + (column - 1)] = screen.cell(row, column);
+    }
+  }
+  snapshot.cursor = screen.getCursor();
+  snapshot.color = screen.color();
+  snapshot.cursor_shown = screen.cursorShown();
+  snapshot.cursor_insert = screen.cursorInsertMode();
+  snapshot.revision = screen.revision();
+  return snapshot;
+}
+
 }  // namespace vellora

@@ -105,4 +105,20 @@ class TextScreen {
   std::function<void()> bell_;
 };
 
+// A copy of everything a display shows of the screen: the cells, and the typing cursor with the
+// colour it is drawn in. Taken on the game's side, it can be shown later or on another thread.
+struct ScreenSnapshot {
+  std::array<Cell, TextScreen::kRows * TextScreen::kColumns> cells{};
+  CursorPos cursor{};
+  int color = 15;
+  bool cursor_shown = false;
+  bool cursor_insert = false;
+  std::uint64_t revision = 0;
+
+  static ScreenSnapshot of(const TextScreen& screen);
+  const Cell& cell(int row, int column) const {
+    return cells[(row - 1) * TextScreen::kColumns + (column - 1)];
+  }
+};
+
 }  // namespace vellora

@@ -2,10 +2,21 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include "console/seams.h"
 
 namespace vellora {
+
+// The machine cannot run the game at all (no terminal, no display, a terminal type without a
+// description, a terminal that cannot place the cursor): the program says `what()`, a plain sentence
+// that starts with "vellora: ", on standard error and ends with status 1, before anything is drawn.
+// Thrown by a front end's constructor, which checks what it needs and takes nothing over yet.
+class StartupError : public std::runtime_error {
+ public:
+  explicit StartupError(const std::string& message) : std::runtime_error(message) {}
+};
 
 // A whole front end: where the screen is shown, where keys come from, and how it is taken over and
 // given back. The program knows front ends only through this; each one is a library of its own and

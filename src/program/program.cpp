@@ -31,8 +31,8 @@ class Machine {
  public:
   Machine(const Backends& backends, FrontEndKind kind, const FrontEndSettings& settings,
           bool stdin_is_terminal)
-      : tone_output_(backends.tone_output(tones_)),
-        front_end_(backends.front_end(kind, settings)),
+      : front_end_(backends.front_end(kind, settings)),
+        tone_output_(backends.tone_output(tones_)),
         crash_handlers_(restoreFrontEnd, front_end_.get()),
         bytes_(stdin_is_terminal ? nullptr : std::make_unique<ByteInput>(0)),
         console_(front_end_->display(), bytes_ ? *bytes_ : front_end_->keys(), clock_, tones_),
@@ -47,8 +47,9 @@ class Machine {
   // First, so that every thread started below inherits the blocked stop signals.
   StopSignalMask signal_mask_;
   TonePlayer tones_;
-  std::unique_ptr<ToneOutput> tone_output_;
+  // Before the sound: a front end that cannot run fails before anything is opened.
   std::unique_ptr<FrontEnd> front_end_;
+  std::unique_ptr<ToneOutput> tone_output_;
   CrashHandlers crash_handlers_;
   std::unique_ptr<ByteInput> bytes_;
   SystemClock clock_;
@@ -91,6 +92,8 @@ int runProgram(int /*argc*/, char** /*argv*/, const Backends& backends) {
   try {
     machine =
         std::make_unique<Machine>(backends, FrontEndKind::terminal, FrontEndSettings{}, stdin_is_terminal);
+  } catch (const StartupError& error) {
+    return startupFailure(error.what());
   } catch (const std::bad_alloc&) {
     return startupFailure(kStartupOutOfMemory);
   } catch (const RunError& error) {
