@@ -5,16 +5,17 @@
 #include "program/front_end.h"
 #include "program/program.h"
 #include "terminal/terminal.h"
+#include "window/window.h"
 
 namespace {
 
 std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
-                                                const vellora::FrontEndSettings&) {
+                                                const vellora::FrontEndSettings& settings) {
   switch (kind) {
     case vellora::FrontEndKind::terminal:
       return std::make_unique<vellora::Terminal>();
     case vellora::FrontEndKind::window:
-      break;
+      return std::make_unique<vellora::Window>(settings);
   }
   throw vellora::StartupError("vellora: this program was built without that front end");
 }

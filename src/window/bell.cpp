@@ -1,0 +1,99 @@
+#include "window/bell.h"
+
+#include <SDL.h>
+
+#include <cstring>
+#include <vector>
+
+#include "console/tone_player.h"
+#include "console/tone_synth.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr int kBlockFrames = 256;
+// Time for the device to play out its own buffer after the last queued sample.
+constexpr std::uint32_t kDrainMs = 100;
+
+// The speaker, on at the bell's divisor for its length, then off.
+struct BellSpeaker {
+  int ticks_left = Bell::kTicks;
+  SpeakerState tick() {
+    if (ticks_left <= 0) {
+      return {};
+    }
+    --ticks_left;
+    return {true, Bell::kDivisor};
+  }
+};
+
+}  // namespace
+
+Bell::~Bell() {
+  close();
+}
+
+void Bell::ring() {
+  if (!audio_started_) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      return;
+    }
+    audio_started_ = true;
+  }
+  if (device_ == 0) {
+    SDL_AudioSpec wanted;
+    std::memset(&wanted, 0, sizeof wanted);
+    wanted.freq = 48000;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = 1;
+    wanted.samples = kBlockFrames;
+    SDL_AudioSpec obtained;
+    std::memset(&obtained, 0, sizeof obtained);
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    if (device_ == 0) {
+      close();
+      return;
+    }
+    rate_hz_ = obtained.freq;
+    SDL_PauseAudioDevice(device_, 0);
+  }
+  ToneSynth synth(rate_hz_, ToneSynth::kDefaultLevel, kBlockFrames);
+  BellSpeaker speaker;
+  // The synthesiser sounds the ticks one block late, and ends with a short fade.
+  const auto frames = static_cast<std::size_t>(
+      static_cast<double>(Bell::kTicks) * 2048.0 / ToneSynth::kTimerHz * rate_hz_ + 3 * kBlockFrames);
+  std::vector<float> samples(frames);
+  synth.render(samples, speaker);
+  SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(float)));
+  const Uint32 queued_ms = static_cast<Uint32>(SDL_GetQueuedAudioSize(device_) / sizeof(float) * 1000 /
+                                               static_cast<Uint32>(rate_hz_));
+  done_at_ms_ = SDL_GetTicks() + queued_ms + kDrainMs;
+}
+
+int Bell::msUntilDone() const {
+  if (device_ == 0) {
+    return -1;
+  }
+  const auto left = static_cast<std::int32_t>(done_at_ms_ - SDL_GetTicks());
+  return left > 0 ? left : 0;
+}
+
+void Bell::closeIfDone() {
+  if (device_ != 0 && msUntilDone() == 0) {
+    close();
+  }
+}
+
+void Bell::close() {
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
+  }
+  if (audio_started_) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_started_ = false;
+  }
+}
+
+}  // namespace vellora

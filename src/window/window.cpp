@@ -1,0 +1,539 @@
+#include "window/window.h"
+
+#include <SDL.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "console/run_error.h"
+#include "console/text_screen.h"
+#include "render/picture.h"
+#include "window/bell.h"
+#include "window/key_decoder.h"
+#include "window/layout.h"
+
+namespace vellora {
+
+namespace {
+
+constexpr const char* kTitle = "Vellora";
+
+// The colours of the palette in the surface's pixel format.
+std::array<Uint32, 16> mapPalette(const SDL_PixelFormat* format) {
+  std::array<Uint32, 16> mapped{};
+  for (std::size_t i = 0; i < mapped.size(); ++i) {
+    const std::uint32_t rgb = kPalette[i];
+    mapped[i] = SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
+                           static_cast<Uint8>(rgb));
+  }
+  return mapped;
+}
+
+template <class PixelType>
+void drawRows(const Picture& picture, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
+              const PictureLayout& layout) {
+  const int scale = layout.scale;
+  // The part of the scaled picture that lies inside the surface.
+  const int first_x = std::max(0, -layout.x);
+  const int last_x = std::min(kPictureWidth * scale, surface->w - layout.x);
+  const int first_y = std::max(0, -layout.y);
+  const int last_y = std::min(kPictureHeight * scale, surface->h - layout.y);
+  auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+  for (int y = first_y; y < last_y; ++y) {
+    auto* row =
+        reinterpret_cast<PixelType*>(pixels + static_cast<std::ptrdiff_t>(layout.y + y) * surface->pitch) +
+        layout.x;
+    if (y > first_y && y % scale != 0) {
+      // The same picture row as the line above.
+      std::memcpy(
+          row + first_x,
+          reinterpret_cast<PixelType*>(reinterpret_cast<std::uint8_t*>(row) - surface->pitch) + first_x,
+          static_cast<std::size_t>(last_x - first_x) * sizeof(PixelType));
+      continue;
+    }
+    const std::uint8_t* source = picture.data() + static_cast<std::ptrdiff_t>(y / scale) * kPictureWidth;
+    for (int x = first_x; x < last_x; ++x) {
+      row[x] = static_cast<PixelType>(colours[source[x / scale] & 15]);
+    }
+  }
+}
+
+// Any other pixel size, one scaled pixel at a time: slow, but such displays are rare.
+void drawRects(const Picture& picture, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
+               const PictureLayout& layout) {
+  for (int y = 0; y < kPictureHeight; ++y) {
+    for (int x = 0; x < kPictureWidth; ++x) {
+      const SDL_Rect rect{layout.x + x * layout.scale, layout.y + y * layout.scale, layout.scale,
+                          layout.scale};
+      SDL_FillRect(surface, &rect, colours[picture[static_cast<std::size_t>(y * kPictureWidth + x)] & 15]);
+    }
+  }
+}
+
+}  // namespace
+
+struct Window::Impl {
+  explicit Impl(const FrontEndSettings& settings_in) : settings(settings_in) {}
+
+  // Runs `work` on the main thread and returns when it is done; at once when called there, or when
+  // no event loop runs.
+  void onMainThread(const std::function<void()>& work);
+  void postWake(std::unique_lock<std::mutex>& lock);
+  void pushKey(Key key);
+  void hangUp();
+
+  // The main thread's side.
+  void eventLoop();
+  void serveWithoutEvents();
+  void handle(const SDL_Event& event);
+  void takeWake();
+  bool createWindow();
+  void destroyWindow();
+  void draw();
+  void toggleFullscreen();
+
+  const FrontEndSettings settings;
+  std::thread::id main_thread = std::this_thread::get_id();
+  Uint32 wake_event = 0;
+  bool video_started = false;
+
+  // Shared by the game thread, the signal watcher and the main thread.
+  std::mutex mutex;
+  std::condition_variable changed;  // a key, a stop, a piece of work done
+  std::deque<Key> keys;
+  int stop_signal = 0;
+  std::optional<ScreenSnapshot> pending;  // the newest screen, not yet taken by the main thread
+  const std::function<void()>* work = nullptr;
+  bool work_done = false;
+  std::exception_ptr work_error;
+  bool bell_wanted = false;
+  bool wake_posted = false;
+  bool game_over = false;
+  bool loop_running = false;
+  std::atomic<bool> shown{false};
+
+  // The game thread's: the screen revision last handed over.
+  std::uint64_t presented_revision = std::numeric_limits<std::uint64_t>::max();
+
+  // The main thread's.
+  SDL_Window* window = nullptr;
+  KeyDecoder decoder;
+  Picture picture{};
+  bool has_picture = false;
+  std::uint64_t drawn_revision = std::numeric_limits<std::uint64_t>::max();
+  bool hung_up = false;
+  Bell bell_sound;
+};
+
+void Window::Impl::postWake(std::unique_lock<std::mutex>&) {
+  if (wake_posted) {
+    return;
+  }
+  SDL_Event event;
+  SDL_zero(event);
+  event.type = wake_event;
+  wake_posted = SDL_PushEvent(&event) == 1;
+}
+
+void Window::Impl::onMainThread(const std::function<void()>& job) {
+  std::unique_lock lock(mutex);
+  if (!loop_running || std::this_thread::get_id() == main_thread) {
+    lock.unlock();
+    job();
+    return;
+  }
+  work = &job;
+  work_done = false;
+  work_error = nullptr;
+  postWake(lock);
+  changed.wait(lock, [this] { return work_done; });
+  if (work_error) {
+    std::rethrow_exception(work_error);
+  }
+}
+
+void Window::Impl::pushKey(Key key) {
+  {
+    const std::lock_guard lock(mutex);
+    keys.push_back(key);
+  }
+  changed.notify_all();
+}
+
+// The window's close button: the program ends as it does when its terminal hangs up. The hang-up
+// goes to the whole program, so that everything that waits (the tones, redirected input) stops.
+void Window::Impl::hangUp() {
+  if (hung_up) {
+    return;
+  }
+  hung_up = true;
+  {
+    const std::lock_guard lock(mutex);
+    if (stop_signal == 0) {
+      stop_signal = SIGHUP;
+    }
+  }
+  changed.notify_all();
+  ::kill(::getpid(), SIGHUP);
+}
+
+void Window::Impl::eventLoop() {
+  for (;;) {
+    SDL_Event event;
+    // The loop sleeps until something happens; only a ringing bell gives it a time to wake at.
+    const int bell_ms = bell_sound.msUntilDone();
+    const int got = bell_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, bell_ms);
+    if (got == 0) {
+      if (bell_ms < 0) {
+        serveWithoutEvents();
+        return;
+      }
+      bell_sound.closeIfDone();
+      continue;
+    }
+    handle(event);
+    bell_sound.closeIfDone();
+    const std::lock_guard lock(mutex);
+    if (game_over && work == nullptr) {
+      return;
+    }
+  }
+}
+
+// SDL's event queue failed: nothing more can be shown or read. The game is stopped, and whatever
+// it still asks of the window is done on its own thread.
+void Window::Impl::serveWithoutEvents() {
+  hangUp();
+  std::unique_lock lock(mutex);
+  loop_running = false;
+  if (work != nullptr) {
+    const std::function<void()>* job = work;
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+      (*job)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    work = nullptr;
+    work_done = true;
+    work_error = error;
+    changed.notify_all();
+  }
+  changed.wait(lock, [this] { return game_over; });
+}
+
+void Window::Impl::takeWake() {
+  std::unique_lock lock(mutex);
+  wake_posted = false;
+  const std::function<void()>* job = work;
+  std::optional<ScreenSnapshot> screen = std::move(pending);
+  pending.reset();
+  const bool ring = bell_wanted;
+  bell_wanted = false;
+  lock.unlock();
+
+  if (job != nullptr) {
+    std::exception_ptr error;
+    try {
+      (*job)();
+    } catch (...) {
+      error = std::current_exception();
+    }
+    lock.lock();
+    work = nullptr;
+    work_done = true;
+    work_error = error;
+    lock.unlock();
+    changed.notify_all();
+  }
+  if (screen && window != nullptr && screen->revision != drawn_revision) {
+    renderPicture(*screen, picture);
+    has_picture = true;
+    drawn_revision = screen->revision;
+    draw();
+  }
+  if (ring && window != nullptr) {
+    bell_sound.ring();
+  }
+}
+
+void Window::Impl::handle(const SDL_Event& event) {
+  if (event.type == wake_event) {
+    takeWake();
+    return;
+  }
+  switch (event.type) {
+    case SDL_QUIT:
+      hangUp();
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          hangUp();
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+          draw();
+          break;
+        default:
+          break;
+      }
+      break;
+    case SDL_KEYDOWN:
+      if (window != nullptr) {
+        const KeyDecoder::Decoded decoded = decoder.keyDown(event.key.keysym, event.key.repeat != 0);
+        if (decoded.toggle_fullscreen && event.key.repeat == 0) {
+          toggleFullscreen();
+        }
+        if (decoded.key) {
+          pushKey(*decoded.key);
+        }
+      }
+      break;
+    case SDL_KEYUP:
+      if (window != nullptr) {
+        if (const auto key = decoder.keyUp(event.key.keysym)) {
+          pushKey(*key);
+        }
+      }
+      break;
+    case SDL_TEXTINPUT:
+      if (window != nullptr) {
+        for (const Key key : decoder.text(event.text.text)) {
+          pushKey(key);
+        }
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+bool Window::Impl::createWindow() {
+  if (window != nullptr) {
+    return true;
+  }
+  int scale = settings.scale;
+  if (scale <= 0) {
+    SDL_Rect usable{0, 0, kPictureWidth, kPictureHeight};
+    SDL_GetDisplayUsableBounds(0, &usable);
+    scale = largestScale(usable.w, usable.h);
+  }
+  window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth * scale,
+                            kPictureHeight * scale, SDL_WINDOW_RESIZABLE);
+  if (window == nullptr) {
+    return false;
+  }
+  SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
+  SDL_StartTextInput();
+  SDL_ShowWindow(window);
+  // A new window is where the player types; without a window manager nobody else would give it
+  // the keyboard.
+  SDL_SetWindowInputFocus(window);
+  has_picture = false;
+  drawn_revision = std::numeric_limits<std::uint64_t>::max();
+  draw();
+  shown.store(true);
+  return true;
+}
+
+void Window::Impl::destroyWindow() {
+  bell_sound.close();
+  if (window == nullptr) {
+    return;
+  }
+  // Setting the display mode found at start blanks the picture before the program ends.
+  has_picture = false;
+  draw();
+  shown.store(false);
+  SDL_DestroyWindow(window);
+  window = nullptr;
+}
+
+void Window::Impl::draw() {
+  if (window == nullptr) {
+    return;
+  }
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  if (surface == nullptr) {
+    return;
+  }
+  const std::array<Uint32, 16> colours = mapPalette(surface->format);
+  SDL_FillRect(surface, nullptr, colours[0]);
+  if (has_picture) {
+    const PictureLayout layout = layoutIn(surface->w, surface->h);
+    const int bytes_per_pixel = surface->format->BytesPerPixel;
+    if (bytes_per_pixel != 4 && bytes_per_pixel != 2) {
+      drawRects(picture, colours, surface, layout);
+    } else if (!SDL_MUSTLOCK(surface) || SDL_LockSurface(surface) == 0) {
+      if (bytes_per_pixel == 4) {
+        drawRows<Uint32>(picture, colours, surface, layout);
+      } else {
+        drawRows<Uint16>(picture, colours, surface, layout);
+      }
+      if (SDL_MUSTLOCK(surface)) {
+        SDL_UnlockSurface(surface);
+      }
+    }
+  }
+  SDL_UpdateWindowSurface(window);
+}
+
+void Window::Impl::toggleFullscreen() {
+  const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+Window::Window(const FrontEndSettings& settings) : impl_(std::make_unique<Impl>(settings)) {
+  // The program handles its own signals, draws without a GPU (mapping Mesa's drivers costs more
+  // time and memory than the whole game), and lets the screen saver run: nothing here moves.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw StartupError(std::string("vellora: no window can be opened: ") + SDL_GetError());
+  }
+  impl_->video_started = true;
+  impl_->wake_event = SDL_RegisterEvents(1);
+  if (impl_->wake_event == static_cast<Uint32>(-1)) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw StartupError("vellora: no window can be opened: SDL has no event type left");
+  }
+  // Only the keyboard and the window's own events wake the loop.
+  for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
+                            SDL_FINGERDOWN, SDL_FINGERUP, SDL_FINGERMOTION, SDL_KEYMAPCHANGED}) {
+    SDL_EventState(type, SDL_IGNORE);
+  }
+}
+
+Window::~Window() {
+  close();
+  if (impl_->video_started) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) {
+      SDL_Quit();
+    }
+  }
+}
+
+void Window::open(std::source_location where) {
+  bool made = false;
+  impl_->onMainThread([&] { made = impl_->createWindow(); });
+  if (!made) {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
+}
+
+void Window::present(const TextScreen& screen) {
+  if (!impl_->shown.load() || screen.revision() == impl_->presented_revision) {
+    return;
+  }
+  impl_->presented_revision = screen.revision();
+  ScreenSnapshot snapshot = ScreenSnapshot::of(screen);
+  std::unique_lock lock(impl_->mutex);
+  if (!impl_->loop_running) {
+    lock.unlock();
+    impl_->onMainThread([&] {
+      impl_->pending = snapshot;
+      impl_->takeWake();
+    });
+    return;
+  }
+  impl_->pending = std::move(snapshot);
+  impl_->postWake(lock);
+}
+
+void Window::bell() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->bell_wanted = true;
+  impl_->postWake(lock);
+}
+
+Key Window::waitKey() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->changed.wait(lock, [this] { return impl_->stop_signal != 0 || !impl_->keys.empty(); });
+  if (impl_->stop_signal != 0) {
+    throw StopRequest(impl_->stop_signal);
+  }
+  const Key key = impl_->keys.front();
+  impl_->keys.pop_front();
+  return key;
+}
+
+bool Window::keyWaiting() {
+  const std::lock_guard lock(impl_->mutex);
+  return impl_->stop_signal != 0 || !impl_->keys.empty();
+}
+
+void Window::discardTypeahead() {
+  const std::lock_guard lock(impl_->mutex);
+  impl_->keys.clear();
+}
+
+bool Window::isOpen() const {
+  return impl_->shown.load();
+}
+
+void Window::close() {
+  impl_->onMainThread([this] { impl_->destroyWindow(); });
+}
+
+void Window::requestStop(int signal_number) {
+  std::unique_lock lock(impl_->mutex);
+  if (impl_->stop_signal == 0) {
+    impl_->stop_signal = signal_number;
+  }
+  impl_->changed.notify_all();
+  impl_->postWake(lock);
+}
+
+int Window::run(const std::function<int()>& game) {
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->loop_running = true;
+    impl_->game_over = false;
+  }
+  int status = 0;
+  std::exception_ptr failure;
+  std::thread game_thread([&] {
+    try {
+      status = game();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    std::unique_lock lock(impl_->mutex);
+    impl_->game_over = true;
+    impl_->changed.notify_all();
+    impl_->postWake(lock);
+    lock.unlock();
+    // SDL keeps per-thread error state that only this call frees for a thread it did not start.
+    SDL_TLSCleanup();
+  });
+  impl_->eventLoop();
+  game_thread.join();
+  {
+    const std::lock_guard lock(impl_->mutex);
+    impl_->loop_running = false;
+  }
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+  return status;
+}
+
+}  // namespace vellora

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "console/keys.h"
+#include "console/seams.h"
+#include "console/source_location.h"
+#include "program/front_end.h"
+
+namespace vellora {
+
+// The reference look in a window of its own (SDL2 video): the 640 x 480 picture scaled by a whole
+// number, keys from the window's keyboard.
+//
+// SDL wants its window and its events on the main thread, so the game runs on a thread of its own
+// (run()), which hands each screen over to the main thread's event loop; everything the game thread
+// asks of the window itself (opening, closing) is done there too. Closing the window ends the
+// program as a terminal hang-up does.
+class Window : public FrontEnd, public Display, public KeySource {
+ public:
+  // On the main thread, before any other thread uses SDL. Throws StartupError when no window can
+  // be opened (no display, or one that refuses the connection).
+  explicit Window(const FrontEndSettings& settings);
+  ~Window() override;
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // Display. open() shows the window, black; "Illegal function call" when it cannot be made.
+  void open(std::source_location where) override;
+  // Hands the screen to the event loop, which draws it when it has changed.
+  void present(const TextScreen& screen) override;
+  void bell() override;
+
+  // KeySource (the window's keyboard).
+  Key waitKey() override;
+  bool keyWaiting() override;
+  void discardTypeahead() override;
+
+  // FrontEnd.
+  Display& display() override { return *this; }
+  KeySource& keys() override { return *this; }
+  bool isOpen() const override;
+  // Blanks the picture, as setting the display mode found at start does, and closes the window.
+  void close() override;
+  // A window leaves nothing behind to give back.
+  void emergencyRestore() noexcept override {}
+  void requestStop(int signal_number) override;
+  // Runs `game` on a thread of its own and the event loop here until the game is over.
+  int run(const std::function<int()>& game) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace vellora

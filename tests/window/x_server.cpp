@@ -1,0 +1,256 @@
+#include "window/x_server.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+extern char** environ;
+
+namespace vellora::window_test {
+
+namespace {
+
+// Windows come and go while the tests look at them; a request about one that has just gone is no
+// failure of the test's own.
+int ignoreXErrors(::Display*, XErrorEvent*) {
+  return 0;
+}
+
+bool onPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= dirs.size()) {
+    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) {
+      return true;
+    }
+    start = end + 1;
+  }
+  return false;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> result;
+  for (std::string& s : strings) {
+    result.push_back(s.data());
+  }
+  result.push_back(nullptr);
+  return result;
+}
+
+}  // namespace
+
+struct XServer::Connection {
+  ::Display* display = nullptr;
+};
+
+bool XServer::toolsInstalled() {
+  return onPath("Xvfb") && onPath("xdotool");
+}
+
+XServer::XServer(int width, int height) : width_(width), height_(height) {
+  int ready[2] = {-1, -1};
+  if (::pipe(ready) != 0) {
+    failure_ = "pipe failed";
+    return;
+  }
+  ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+  std::vector<std::string> argv = {
+      "Xvfb",      "-displayfd", std::to_string(ready[1]),
+      "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+      "-nolisten", "tcp"};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto args = pointers(argv);
+  const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(ready[1]);
+  if (spawned != 0) {
+    pid_ = -1;
+    ::close(ready[0]);
+    failure_ = "Xvfb could not be started";
+    return;
+  }
+  // Xvfb writes its display number once it accepts connections.
+  std::string number;
+  pollfd poller{ready[0], POLLIN, 0};
+  while (number.find('\n') == std::string::npos && ::poll(&poller, 1, 10000) == 1) {
+    char buffer[16];
+    const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+    if (got <= 0) {
+      break;
+    }
+    number.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(ready[0]);
+  if (number.find('\n') == std::string::npos) {
+    failure_ = "Xvfb did not start";
+    return;
+  }
+  display_ = ":" + number.substr(0, number.find('\n'));
+  XSetErrorHandler(ignoreXErrors);
+  connection_ = new Connection;
+  connection_->display = XOpenDisplay(display_.c_str());
+  if (connection_->display == nullptr) {
+    failure_ = "cannot connect to Xvfb on " + display_;
+  }
+}
+
+XServer::~XServer() {
+  if (connection_ != nullptr) {
+    if (connection_->display != nullptr) {
+      XCloseDisplay(connection_->display);
+    }
+    delete connection_;
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+}
+
+Grab XServer::grabScreen() const {
+  Grab grab;
+  ::Display* display = connection_->display;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width_),
+                            static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+  if (image == nullptr) {
+    return grab;
+  }
+  grab.width = width_;
+  grab.height = height_;
+  grab.pixels.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
+                      image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
+                      image->byte_order == LSBFirst;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      std::uint32_t pixel = 0;
+      if (direct) {
+        std::memcpy(&pixel, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + x * 4, 4);
+      } else {
+        pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
+      }
+      grab.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+                  static_cast<std::size_t>(x)] = pixel & 0xFFFFFF;
+    }
+  }
+  XDestroyImage(image);
+  return grab;
+}
+
+std::optional<XWindow> XServer::findWindow(std::string_view title) const {
+  ::Display* display = connection_->display;
+  ::Window root = 0;
+  ::Window parent = 0;
+  ::Window* children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count) == 0) {
+    return std::nullopt;
+  }
+  std::optional<XWindow> found;
+  for (unsigned i = 0; i < count && !found; ++i) {
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable) {
+      continue;
+    }
+    char* name = nullptr;
+    if (XFetchName(display, children[i], &name) == 0 || name == nullptr) {
+      continue;
+    }
+    const std::string window_title = name;
+    XFree(name);
+    if (window_title != title) {
+      continue;
+    }
+    found =
+        XWindow{children[i], attributes.x, attributes.y, attributes.width, attributes.height, window_title};
+  }
+  if (children != nullptr) {
+    XFree(children);
+  }
+  return found;
+}
+
+std::optional<XWindow> XServer::waitForWindow(std::string_view title,
+                                              std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (auto window = findWindow(title)) {
+      return window;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+bool XServer::waitForNoWindow(std::string_view title, std::chrono::milliseconds timeout) const {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (findWindow(title)) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  return true;
+}
+
+unsigned long XServer::focusWindow() const {
+  ::Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(connection_->display, &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
+void XServer::askToClose(const XWindow& window) const {
+  ::Display* display = connection_->display;
+  XEvent event;
+  std::memset(&event, 0, sizeof event);
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window.id;
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display, window.id, False, NoEventMask, &event);
+  XFlush(display);
+}
+
+void XServer::resize(const XWindow& window, int width, int height) const {
+  XResizeWindow(connection_->display, window.id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XFlush(connection_->display);
+}
+
+bool XServer::xdotool(const std::vector<std::string>& arguments) const {
+  std::vector<std::string> argv = {"xdotool"};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<std::string> env = {"DISPLAY=" + display_, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+  const auto args = pointers(argv);
+  const auto envp = pointers(env);
+  pid_t pid = -1;
+  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, args.data(), envp.data()) != 0) {
+    return false;
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace vellora::window_test

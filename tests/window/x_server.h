@@ -1,0 +1,82 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vellora::window_test {
+
+using namespace std::chrono_literals;
+
+// A screenshot: 0xRRGGBB pixels, row by row from the top left.
+struct Grab {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint32_t> pixels;
+
+  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+// A top-level window as the X server has it.
+struct XWindow {
+  unsigned long id = 0;
+  int x = 0;  // the inside of the window, on the screen
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  std::string title;
+};
+
+// A private X server for one test: Xvfb on a free display number, with no window manager, and a
+// connection of the test's own to look at it. Xvfb ends with the object.
+class XServer {
+ public:
+  XServer(int width, int height);
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // Whether Xvfb and xdotool are installed; the tests skip without them.
+  static bool toolsInstalled();
+
+  // Empty when the server runs; otherwise why it does not.
+  const std::string& failure() const { return failure_; }
+  // ":N", for DISPLAY.
+  const std::string& display() const { return display_; }
+  int width() const { return width_; }
+  int height() const { return height_; }
+
+  // The whole screen, as the server shows it.
+  Grab grabScreen() const;
+  // The mapped top-level window with this title.
+  std::optional<XWindow> findWindow(std::string_view title) const;
+  // Waits until it is mapped (or until it is gone, with `mapped` false).
+  std::optional<XWindow> waitForWindow(std::string_view title, std::chrono::milliseconds timeout = 10s) const;
+  bool waitForNoWindow(std::string_view title, std::chrono::milliseconds timeout = 10s) const;
+  // The window whose keyboard focus it is (0 for none or the root).
+  unsigned long focusWindow() const;
+
+  // What a window manager does for the close button: asks the window to close (WM_DELETE_WINDOW).
+  void askToClose(const XWindow& window) const;
+  // Resizes a window as a user dragging its frame would.
+  void resize(const XWindow& window, int width, int height) const;
+
+  // Runs xdotool with these arguments on this display and waits for it; true when it succeeded.
+  bool xdotool(const std::vector<std::string>& arguments) const;
+
+ private:
+  struct Connection;
+  int width_;
+  int height_;
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string failure_;
+  Connection* connection_ = nullptr;
+};
+
+}  // namespace vellora::window_test
