@@ -1,5 +1,6 @@
 #include "window/screens.h"
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <map>
@@ -178,9 +179,9 @@ std::unique_ptr<Picture> pictureIn(const Grab& grab, int x, int y, int scale) {
   return picture;
 }
 
-bool blackAround(const Grab& grab, int x, int y, int scale) {
-  for (int gy = 0; gy < grab.height; ++gy) {
-    for (int gx = 0; gx < grab.width; ++gx) {
+bool blackAround(const Grab& grab, const XWindow& window, int x, int y, int scale) {
+  for (int gy = std::max(window.y, 0); gy < std::min(window.y + window.height, grab.height); ++gy) {
+    for (int gx = std::max(window.x, 0); gx < std::min(window.x + window.width, grab.width); ++gx) {
       const bool inside =
           gx >= x && gx < x + kPictureWidth * scale && gy >= y && gy < y + kPictureHeight * scale;
       if (!inside && grab.at(gx, gy) != 0) {
@@ -228,7 +229,7 @@ std::unique_ptr<Picture> pictureOf(const ScreenSnapshot& screen) {
 
 Step typed(std::string_view text) {
   Step step;
-  step.xdotool = {"type", "--delay", "20", std::string(text)};
+  step.xdotool = {"type", "--delay", "20", "--", std::string(text)};
   for (const char c : text) {
     step.keys.push_back(Key::chr(static_cast<std::uint8_t>(c)));
   }

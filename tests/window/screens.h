@@ -20,8 +20,8 @@ namespace vellora::window_test {
 // colour, when the pixels of one scaled pixel differ, or when the picture does not lie on the grab.
 std::unique_ptr<Picture> pictureIn(const Grab& grab, int x, int y, int scale);
 
-// Everything outside the picture is black.
-bool blackAround(const Grab& grab, int x, int y, int scale);
+// Everything of the window's inside that is not the picture (at x, y and `scale`) is black.
+bool blackAround(const Grab& grab, const XWindow& window, int x, int y, int scale);
 
 // The cells of a picture read back as text, by matching each cell against the glyphs: 30 rows as
 // UTF-8, trailing blanks removed, for messages. A cell that is no glyph in one colour (the typing

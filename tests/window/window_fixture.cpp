@@ -57,6 +57,7 @@ void WindowTest::startGame(const GameLaunch& launch) {
   Grab grab;
   std::unique_ptr<Picture> shown;
   std::optional<XWindow> window;
+  bool border_black = false;
   for (;;) {
     window = server->findWindow(kWindowTitle);
     if (window) {
@@ -64,7 +65,8 @@ void WindowTest::startGame(const GameLaunch& launch) {
       const int x = window->x + (window->width - kPictureWidth * scale) / 2;
       const int y = window->y + (window->height - kPictureHeight * scale) / 2;
       shown = pictureIn(grab, x, y, scale);
-      if (shown && *shown == *wanted) {
+      border_black = blackAround(grab, *window, x, y, scale);
+      if (shown && *shown == *wanted && border_black) {
         return ::testing::AssertionSuccess();
       }
     }
@@ -87,6 +89,9 @@ void WindowTest::startGame(const GameLaunch& launch) {
     if (const std::string said = game->errorOutput(); !said.empty()) {
       failure << "the program wrote to standard error:\n" << said << "\n";
     }
+  }
+  if (!border_black) {
+    failure << "the window is not black around the picture\n";
   }
   if (!shown) {
     return failure << "shown: not the picture at that scale and place";

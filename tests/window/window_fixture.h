@@ -23,7 +23,7 @@ class WindowTest : public ::testing::Test {
   bool startServer(int width = 1024, int height = 768);
   void startGame(const GameLaunch& launch = {});
 
-  // Waits until the window shows `expected` at `scale`, centred in the window's inside. On failure
+  // Waits until the window shows `expected` at `scale`, centred in black in the window. On failure
   // the message shows both screens as text and the grab is saved as <test name>.ppm.
   ::testing::AssertionResult waitForScreen(const ScreenSnapshot& expected, int scale = 1,
                                            std::chrono::milliseconds timeout = 10s);

@@ -43,6 +43,9 @@ WindowGame::WindowGame(const XServer& server, const GameLaunch& launch) {
     variables["LD_PRELOAD"] = kFakeTimeLibrary;
     variables["FAKETIME"] = "2024-01-15 " + *launch.frozen_time;
     variables["FAKETIME_DONT_FAKE_MONOTONIC"] = "1";
+    // libfaketime's file-time wrappers take a lock that its own destructor has freed by the time
+    // the leak checker reads the libraries' debug files at exit, which then aborts the program.
+    variables["NO_FAKE_STAT"] = "1";
     variables["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   }
   for (const std::string& entry : launch.environment) {

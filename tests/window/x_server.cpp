@@ -234,7 +234,8 @@ void XServer::askToClose(const XWindow& window) const {
 }
 
 void XServer::resize(const XWindow& window, int width, int height) const {
-  XResizeWindow(connection_->display, window.id, static_cast<unsigned>(width), static_cast<unsigned>(height));
+  XMoveResizeWindow(connection_->display, window.id, 0, 0, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
   XFlush(connection_->display);
 }
 

@@ -63,7 +63,7 @@ class XServer {
 
   // What a window manager does for the close button: asks the window to close (WM_DELETE_WINDOW).
   void askToClose(const XWindow& window) const;
-  // Resizes a window as a user dragging its frame would.
+  // Moves a window to the top left corner at this size, as a user dragging its frame would.
   void resize(const XWindow& window, int width, int height) const;
 
   // Runs xdotool with these arguments on this display and waits for it; true when it succeeded.

@@ -1,0 +1,75 @@
+// Every ending of the program in the window: the closing steps, the exit status, the window gone.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "window/window_fixture.h"
+
+namespace vellora::window_test {
+namespace {
+
+const Step kSpace = pressed("space", Key::chr(' '));
+const Step kReturn = pressed("Return", Key::chr(13));
+
+class WindowEndings : public WindowTest {};
+
+TEST_F(WindowEndings, EachEndingKeepsItsExitStatus) {
+  enum class Finish { byKeys, closeButton, signal };
+  struct Case {
+    const char* what;
+    std::vector<Step> steps;
+    Finish finish;
+    int status;
+    int signal_number = 0;
+  };
+  const Case cases[] = {
+      {"the break while an answer is typed, then the end-of-run prompt",
+       {kSpace, typed("42"), pressed("ctrl+c", Key::chr(3)), settled(kSpace)},
+       Finish::byKeys,
+       130},
+      {"Ctrl-Break", {kSpace, pressed("ctrl+Pause", Key::chr(3)), settled(kSpace)}, Finish::byKeys, 130},
+      // Twice the bet leaves the range of a single-precision number.
+      {"a run-time report, then the end-of-run prompt",
+       {kSpace, typed("-2E38"), kReturn, settled(kSpace)},
+       Finish::byKeys,
+       1},
+      {"the close button at the title's pause", {}, Finish::closeButton, 129},
+      {"the close button while an answer is typed", {kSpace, typed("4")}, Finish::closeButton, 129},
+      // The ending is set once: closing the window only cuts the prompt short.
+      {"the close button at the end-of-run prompt after the break",
+       {kSpace, pressed("ctrl+c", Key::chr(3))},
+       Finish::closeButton,
+       130},
+      {"a termination signal", {kSpace}, Finish::signal, 143, SIGTERM},
+  };
+  if (!startServer()) {
+    return;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    startGame();
+    const auto screens = screensAlong(c.steps);
+    ASSERT_TRUE(play(c.steps, screens));
+    switch (c.finish) {
+      case Finish::byKeys:
+        break;
+      case Finish::closeButton: {
+        const auto window = server->findWindow(kWindowTitle);
+        ASSERT_TRUE(window);
+        server->askToClose(*window);
+        break;
+      }
+      case Finish::signal:
+        game->sendSignal(c.signal_number);
+        break;
+    }
+    const ExitStatus exit = game->waitExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.code, c.status) << game->errorOutput();
+    EXPECT_TRUE(server->waitForNoWindow(kWindowTitle));
+    game.reset();
+  }
+}
+
+}  // namespace
+}  // namespace vellora::window_test
