@@ -15,6 +15,7 @@
 
 #include "program/thread_signals.h"
 #include "program/tone_clock.h"
+#include "program/tone_driver_waits.h"
 #include "console/tone_synth.h"
 #include "audio_sdl/audio_sdl.h"
 
@@ -140,13 +141,13 @@ class SdlToneOutput final : public ToneOutput {
     // again for the next one. The player is idle all that time, so no tone is cut: the next one
     // simply starts once the stream runs again.
     for (;;) {
-      if (!player_.waitUntilIdleFor(kCloseAfterIdle, stop_.get_token())) {
+      if (!waitUntilIdleFor(player_, kCloseAfterIdle, stop_.get_token())) {
         return;
       }
       engaged_.store(false, std::memory_order_release);
       SDL_CloseAudioDevice(device_);
       device_ = 0;
-      if (!player_.waitUntilActive(stop_.get_token())) {
+      if (!waitUntilActive(player_, stop_.get_token())) {
         return;
       }
       if (!openDevice()) {
