@@ -17,11 +17,15 @@ using PixelRow = std::uint64_t;
 constexpr std::array<PixelRow, 256> makePixelMasks() {
   std::array<PixelRow, 256> masks{};
   for (int bits = 0; bits < 256; ++bits) {
-    std::array<std::uint8_t, kGlyphWidth> pixels{};
+    PixelRow mask = 0;
     for (int x = 0; x < kGlyphWidth; ++x) {
-      pixels[static_cast<std::size_t>(x)] = (bits >> (kGlyphWidth - 1 - x)) & 1 ? 0xFF : 0x00;
+      if ((bits >> (kGlyphWidth - 1 - x)) & 1) {
+        // Pixel x is the picture's byte x of the row, wherever the machine keeps that byte in a word.
+        const int byte = std::endian::native == std::endian::little ? x : kGlyphWidth - 1 - x;
+        mask |= PixelRow{0xFF} << (8 * byte);
+      }
     }
-    masks[static_cast<std::size_t>(bits)] = std::bit_cast<PixelRow>(pixels);
+    masks[static_cast<std::size_t>(bits)] = mask;
   }
   return masks;
 }
