@@ -60,11 +60,13 @@ class Console {
   // The reports of the endings, written at the text cursor as the system's console output writes
   // them: plain glyphs, each line end a newLine, in light grey whatever the game last set. A screen
   // that was never set up has nothing to write on; the report then writes nothing there.
+
   // A fatal error: the report line on the row below the cursor, the cursor on the row after it.
   void reportFatal(const RunError& error);
   // The break: the keys typed so far are dropped, then "*Break*" right after the typed answer.
   void reportBreak();
-  // A failure below the game: three line ends around its code and description.
+  // A failure below the game: its code and its description, each on a row of its own below the
+  // cursor's, the cursor on the row after them.
   void reportLowLevelFailure(const LowLevelFailure& failure);
   // "Hit any key to return to system" on a row of its own; after a moment to see it, the keys
   // typed so far are dropped and one more key ends it, unshown, with a line end.
