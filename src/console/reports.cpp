@@ -89,7 +89,7 @@ void Console::reportFatal(const RunError& error) {
 }
 
 void Console::reportBreak() {
-  // Keys typed after the break must not answer the end-of-run prompt.
+  // Whatever was typed along with the Ctrl-C goes with the answer it broke off.
   keys_.discardTypeahead();
   if (!screen_.used()) {
     return;
