@@ -11,7 +11,7 @@
 
 namespace vellora {
 
-SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tones, bool prompt_allowed) {
+SessionResult runSession(Console& console, FrontEnd& front_end, bool prompt_allowed) {
   GameState state;
   Ending ending = Ending::normal;
   int signal_number = 0;
@@ -63,7 +63,7 @@ SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tone
 
   // The closing steps.
   try {
-    tones.stopAllTones();
+    console.stopAllTones();
   } catch (...) {
   }
   const bool wants_prompt = ending == Ending::fatalError || ending == Ending::brk;
