@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "audio_sdl/audio_sdl.h"
-#include "console/run_error.h"
 #include "program/front_end.h"
 #include "program/program.h"
 #include "terminal/terminal.h"
@@ -17,7 +16,7 @@ std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
     case vellora::FrontEndKind::window:
       break;
   }
-  throw vellora::RunError(vellora::ErrorCode::illegalFunctionCall);
+  throw vellora::StartupError("vellora: this program was built without that front end");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "program/program.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -7,11 +8,13 @@
 #include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/run_error.h"
 #include "console/tone_player.h"
 #include "program/byte_input.h"
+#include "program/options.h"
 #include "program/run_errors.h"
 #include "program/session.h"
 #include "program/signals.h"
@@ -30,11 +33,11 @@ void restoreFrontEnd(void* front_end) noexcept {
 class Machine {
  public:
   Machine(const Backends& backends, FrontEndKind kind, const FrontEndSettings& settings,
-          bool stdin_is_terminal)
+          bool answers_from_stdin)
       : front_end_(backends.front_end(kind, settings)),
         tone_output_(backends.tone_output(tones_)),
         crash_handlers_(restoreFrontEnd, front_end_.get()),
-        bytes_(stdin_is_terminal ? nullptr : std::make_unique<ByteInput>(0)),
+        bytes_(answers_from_stdin ? std::make_unique<ByteInput>(0) : nullptr),
         console_(front_end_->display(), bytes_ ? *bytes_ : front_end_->keys(), clock_, tones_),
         watcher_([this](int signal_number) { requestStop(signal_number); }) {}
 
@@ -69,29 +72,77 @@ void Machine::requestStop(int signal_number) {
 
 int Machine::run(bool prompt_allowed) {
   return front_end_->run([&] {
-    const SessionResult result = runSession(console_, *front_end_, tones_, prompt_allowed);
+    const SessionResult result = runSession(console_, *front_end_, prompt_allowed);
     // Leaving the alternate screen took the report away with the game's screen; the shell keeps this.
     writeAll(STDERR_FILENO, result.error_output);
     return result.exit_status;
   });
 }
 
+// A command line that cannot be followed, as command-line tools report it.
+constexpr int kUsageStatus = 2;
+
 int startupFailure(std::string_view text) {
   writeAll(STDERR_FILENO, std::string(text) + "\n");
   return exitStatus(Ending::startupFailure);
 }
 
+// A window started from a desktop menu has its standard input on /dev/null or nothing: only a
+// file or a pipe holds answers. A terminal's game reads every standard input that is not the terminal.
+bool answersFromStdin(FrontEndKind kind, bool stdin_is_terminal) {
+  if (stdin_is_terminal) {
+    return false;
+  }
+  if (kind == FrontEndKind::terminal) {
+    return true;
+  }
+  struct stat status {};
+  return ::fstat(STDIN_FILENO, &status) == 0 && (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode));
+}
+
+bool environmentSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
 }  // namespace
 
-int runProgram(int /*argc*/, char** /*argv*/, const Backends& backends) {
+int runProgram(int argc, char** argv, const Backends& backends) {
+  const ParsedOptions parsed =
+      parseOptions(std::vector<std::string_view>(argv + std::min(argc, 1), argv + argc));
+  if (parsed.error) {
+    writeAll(STDERR_FILENO, parsed.error->message + "\n");
+    return kUsageStatus;
+  }
+  const Options& options = *parsed.options;
+  switch (options.action) {
+    case Options::Action::help:
+      writeAll(STDOUT_FILENO, usageText());
+      return 0;
+    case Options::Action::version:
+      writeAll(STDOUT_FILENO, versionText());
+      return 0;
+    case Options::Action::play:
+      break;
+  }
+
   writeAll(STDOUT_FILENO, no87Line(std::getenv("NO87")));
-  const bool stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
-  const bool stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  Surroundings where;
+  where.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
+  where.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
+  where.display_reachable = environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
+  const std::optional<FrontEndKind> kind = chooseFrontEnd(options.front_end, where);
+  if (!kind) {
+    return startupFailure(kNowhereToPlay);
+  }
+  const bool answers_from_stdin = answersFromStdin(*kind, where.stdin_is_terminal);
+  // The end-of-run prompt needs the keyboard that the game's screen is shown with.
+  const bool prompt_allowed = !answers_from_stdin && (*kind == FrontEndKind::window ||
+                                                      (where.stdin_is_terminal && where.stdout_is_terminal));
 
   std::unique_ptr<Machine> machine;
   try {
-    machine =
-        std::make_unique<Machine>(backends, FrontEndKind::terminal, FrontEndSettings{}, stdin_is_terminal);
+    machine = std::make_unique<Machine>(backends, *kind, options.settings, answers_from_stdin);
   } catch (const StartupError& error) {
     return startupFailure(error.what());
   } catch (const std::bad_alloc&) {
@@ -102,7 +153,7 @@ int runProgram(int /*argc*/, char** /*argv*/, const Backends& backends) {
   } catch (...) {
     return startupFailure(kStartupInitFailed);
   }
-  const int status = machine->run(stdin_is_terminal && stdout_is_terminal);
+  const int status = machine->run(prompt_allowed);
   // Joins the threads and gives back the signal handlers and the mask.
   machine.reset();
   return status;

@@ -1,0 +1,110 @@
+#include "program/options.h"
+
+#include <charconv>
+
+namespace vellora {
+
+namespace {
+
+// Larger scales than this make a picture wider than any display.
+constexpr int kMaxScale = 16;
+
+constexpr std::string_view kHelpHint = " (try 'vellora --help')";
+
+UsageError usageError(std::string text) {
+  return UsageError{"vellora: " + std::move(text) + std::string(kHelpHint)};
+}
+
+std::optional<int> wholeNumber(std::string_view text) {
+  int value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+}  // namespace
+
+ParsedOptions parseOptions(const std::vector<std::string_view>& arguments) {
+  Options options;
+  const auto fail = [](std::string text) { return ParsedOptions{std::nullopt, usageError(std::move(text))}; };
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (argument == "--help" || argument == "-h") {
+      options.action = Options::Action::help;
+    } else if (argument == "--version") {
+      options.action = Options::Action::version;
+    } else if (argument == "--terminal" || argument == "--window") {
+      const FrontEndKind kind = argument == "--terminal" ? FrontEndKind::terminal : FrontEndKind::window;
+      if (options.front_end && *options.front_end != kind) {
+        return fail("--terminal and --window cannot be given together");
+      }
+      options.front_end = kind;
+    } else if (argument == "--scale" || argument.starts_with("--scale=")) {
+      std::string_view value;
+      if (argument == "--scale") {
+        if (i + 1 == arguments.size()) {
+          return fail("--scale needs a number");
+        }
+        value = arguments[++i];
+      } else {
+        value = argument.substr(std::string_view("--scale=").size());
+      }
+      const std::optional<int> scale = wholeNumber(value);
+      if (!scale || *scale < 1 || *scale > kMaxScale) {
+        return fail("--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" +
+                    std::string(value) + "'");
+      }
+      options.settings.scale = *scale;
+    } else if (argument.starts_with("--colors=") || argument == "--colors") {
+      const std::string_view value = argument == "--colors" ? std::string_view() : argument.substr(9);
+      if (value != "terminal") {
+        return fail("--colors takes 'terminal', not '" + std::string(value) + "'");
+      }
+      options.settings.theme_colors = true;
+    } else if (argument.starts_with("-")) {
+      return fail("unknown option '" + std::string(argument) + "'");
+    } else {
+      return fail("unexpected argument '" + std::string(argument) + "'");
+    }
+  }
+  return ParsedOptions{options, std::nullopt};
+}
+
+std::string usageText() {
+  return "Usage: vellora [--terminal | --window] [--scale N] [--colors=terminal]\n"
+         "       vellora --help | --version\n"
+         "\n"
+         "Blackjack on an 80 x 30 text screen, played with typed numbers.\n"
+         "\n"
+         "  --terminal         play in the terminal (the default when started from one)\n"
+         "  --window           play in a 640 x 480 window with the original font and colours\n"
+         "                     (the default when started from a desktop, without a terminal)\n"
+         "  --scale N          show the window's picture N times its size (default: the largest\n"
+         "                     that fits the display)\n"
+         "  --colors=terminal  use the terminal theme's 16 colours instead of the game's own\n"
+         "  --help             show this help and exit\n"
+         "  --version          show the version and exit\n"
+         "\n"
+         "Answers may be piped in on standard input. See vellora(6) for the keys and the rules.\n";
+}
+
+std::string versionText() {
+  return "vellora " VELLORA_VERSION "\n";
+}
+
+std::optional<FrontEndKind> chooseFrontEnd(std::optional<FrontEndKind> asked, const Surroundings& where) {
+  if (asked) {
+    return asked;
+  }
+  if (where.stdin_is_terminal || where.stdout_is_terminal) {
+    return FrontEndKind::terminal;
+  }
+  if (where.display_reachable) {
+    return FrontEndKind::window;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vellora
