@@ -265,7 +265,7 @@ std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTi
   screen = &console.screen();
   keys.inner = std::make_unique<StepKeys>(steps, *screen);
   FakeFrontEnd front_end(display, keys);
-  runSession(console, front_end, tones, true);
+  runSession(console, front_end, true);
   return keys.inner->screens;
 }
 

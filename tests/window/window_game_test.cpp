@@ -13,14 +13,11 @@ const Step kReturn = pressed("Return", Key::chr(13));
 class WindowGameTest : public WindowTest {};
 
 TEST_F(WindowGameTest, AllCreditsLostInOneRoundToTheClosingScreen) {
-  // A first deal on which standing loses, with the dealer taking at least one card.
-  const auto time = e2e::findTime(1, [](const std::vector<e2e::Deal>& deals) {
-    const auto round = e2e::standWithoutAces(deals[0]);
-    return round && round->dealer_shown >= 3 &&
-           (round->ending == e2e::StandEnding::dealerHigher || round->ending == e2e::StandEnding::push);
-  });
-  ASSERT_TRUE(time);
-  const LocalTime local{time->hours, time->minutes, time->seconds, 0};
+  // At this time the player is dealt 9 and 10 and stands on 19; the dealer draws to 19 in three
+  // passes, and the push goes to the dealer.
+  const e2e::TimeOfDay time{0, 3, 49};
+  ASSERT_EQ(e2e::dealsAt(time, 1)[0], (e2e::Deal{{9, 10, 5, 9, 4}, {2, 5, 3, 9, 10}}));
+  const LocalTime local{time.hours, time.minutes, time.seconds, 0};
   // Bet everything and stand; then a key for every pause until the game is over.
   std::vector<Step> steps = {kSpace, typed("100"), kReturn, typed("2"), kReturn};
   std::vector<ScreenSnapshot> screens = screensAlong(steps, local);
@@ -34,7 +31,7 @@ TEST_F(WindowGameTest, AllCreditsLostInOneRoundToTheClosingScreen) {
     return;
   }
   GameLaunch launch;
-  launch.frozen_time = time->text();
+  launch.frozen_time = time.text();
   startGame(launch);
   ASSERT_TRUE(play(steps, screens));
   const ExitStatus exit = game->waitExit();

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace vellora::sound {
+
+// A PulseAudio server of the test's own, in a directory of its own, with one null sink at 48 kHz
+// mono whose monitor can be recorded: what a program plays to it is what the test hears. Ends with
+// the object.
+class PulseServer {
+ public:
+  static constexpr int kRateHz = 48000;
+
+  PulseServer();
+  ~PulseServer();
+  PulseServer(const PulseServer&) = delete;
+  PulseServer& operator=(const PulseServer&) = delete;
+
+  // Whether pulseaudio, pactl and parec are installed; the tests skip without them.
+  static bool installed();
+
+  // Empty when the server runs; otherwise why it does not.
+  const std::string& failure() const { return failure_; }
+  // For PULSE_SERVER.
+  std::string address() const { return "unix:" + directory_ + "/native"; }
+
+  // Records the sink from now on, until stopRecording, which gives the samples.
+  void startRecording();
+  std::vector<float> stopRecording();
+
+ private:
+  std::string directory_;
+  std::string failure_;
+  pid_t server_ = -1;
+  pid_t recorder_ = -1;
+};
+
+}  // namespace vellora::sound
