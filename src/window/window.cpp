@@ -8,6 +8,7 @@
 #include <array>
 #include <condition_variable>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
@@ -16,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "console/run_error.h"
 #include "console/text_screen.h"
@@ -80,6 +82,21 @@ void drawRects(const Picture& picture, const std::array<Uint32, 16>& colours, SD
       SDL_FillRect(surface, &rect, colours[picture[static_cast<std::size_t>(y * kPictureWidth + x)] & 15]);
     }
   }
+}
+
+// The displays a window can be opened on: X11 when DISPLAY names one, Wayland when WAYLAND_DISPLAY
+// does. Left to itself SDL would fall back to drawing into memory that nobody sees.
+std::string displayDrivers(std::string& named) {
+  std::string drivers;
+  for (const auto& [variable, driver] :
+       {std::pair{"DISPLAY", "x11"}, std::pair{"WAYLAND_DISPLAY", "wayland"}}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      drivers += (drivers.empty() ? "" : ",") + std::string(driver);
+      named += (named.empty() ? "" : ", ") + std::string(variable) + "=" + value;
+    }
+  }
+  return drivers;
 }
 
 }  // namespace
@@ -403,10 +420,17 @@ Window::Window(const FrontEndSettings& settings) : impl_(std::make_unique<Impl>(
   // time and memory than the whole game), and lets the screen saver run: nothing here moves.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  // SDL_VIDEODRIVER, when the user sets it, still decides.
+  std::string named;
+  const std::string drivers = displayDrivers(named);
+  if (drivers.empty() && std::getenv("SDL_VIDEODRIVER") == nullptr) {
+    throw StartupError("vellora: no window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set");
+  }
+  SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_DEFAULT);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    throw StartupError(std::string("vellora: no window can be opened: ") + SDL_GetError());
+    throw StartupError("vellora: no window can be opened" + (named.empty() ? "" : " (" + named + ")") + ": " +
+                       SDL_GetError());
   }
   impl_->video_started = true;
   impl_->wake_event = SDL_RegisterEvents(1);

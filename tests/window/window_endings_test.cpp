@@ -71,5 +71,29 @@ TEST_F(WindowEndings, EachEndingKeepsItsExitStatus) {
   }
 }
 
+TEST_F(WindowEndings, NoDisplayToOpenTheWindowOnIsAStartupFailure) {
+  struct Case {
+    std::string display;
+    std::string says;
+  };
+  const Case cases[] = {
+      {":987", "vellora: no window can be opened (DISPLAY=:987): "},
+      {"", "vellora: no window can be opened: neither DISPLAY nor WAYLAND_DISPLAY is set"},
+  };
+  if (!startServer()) {
+    return;
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    GameLaunch launch;
+    launch.environment = {"DISPLAY=" + c.display};
+    startGame(launch);
+    const ExitStatus exit = game->waitExit();
+    ASSERT_TRUE(exit.exited);
+    EXPECT_EQ(exit.code, 1);
+    EXPECT_TRUE(game->errorOutput().starts_with(c.says)) << game->errorOutput();
+  }
+}
+
 }  // namespace
 }  // namespace vellora::window_test
