@@ -13,6 +13,7 @@ namespace vellora {
 namespace {
 
 constexpr int kBlockFrames = 256;
+constexpr int kRateHz = 48000;
 // Time for the device to play out its own buffer after the last queued sample.
 constexpr std::uint32_t kDrainMs = 100;
 
@@ -44,30 +45,32 @@ void Bell::ring() {
   if (device_ == 0) {
     SDL_AudioSpec wanted;
     std::memset(&wanted, 0, sizeof wanted);
-    wanted.freq = 48000;
+    wanted.freq = kRateHz;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 1;
     wanted.samples = kBlockFrames;
-    SDL_AudioSpec obtained;
-    std::memset(&obtained, 0, sizeof obtained);
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, 0);
+    // No callback: the bell is queued whole, and SDL converts it to what the device takes.
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
       close();
       return;
     }
-    rate_hz_ = obtained.freq;
     SDL_PauseAudioDevice(device_, 0);
   }
-  ToneSynth synth(rate_hz_, ToneSynth::kDefaultLevel, kBlockFrames);
+  ToneSynth synth(kRateHz, ToneSynth::kDefaultLevel, kBlockFrames);
   BellSpeaker speaker;
   // The synthesiser sounds the ticks one block late, and ends with a short fade.
   const auto frames = static_cast<std::size_t>(
-      static_cast<double>(Bell::kTicks) * 2048.0 / ToneSynth::kTimerHz * rate_hz_ + 3 * kBlockFrames);
+      static_cast<double>(Bell::kTicks) * TonePlayer::kTimerCountsPerTick / ToneSynth::kTimerHz * kRateHz +
+      3 * kBlockFrames);
   std::vector<float> samples(frames);
   synth.render(samples, speaker);
   SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(float)));
-  const Uint32 queued_ms = static_cast<Uint32>(SDL_GetQueuedAudioSize(device_) / sizeof(float) * 1000 /
-                                               static_cast<Uint32>(rate_hz_));
+  waitForQueue();
+}
+
+void Bell::waitForQueue() {
+  const Uint32 queued_ms = SDL_GetQueuedAudioSize(device_) / sizeof(float) * 1000 / kRateHz;
   done_at_ms_ = SDL_GetTicks() + queued_ms + kDrainMs;
 }
 
@@ -80,9 +83,15 @@ int Bell::msUntilDone() const {
 }
 
 void Bell::closeIfDone() {
-  if (device_ != 0 && msUntilDone() == 0) {
-    close();
+  if (device_ == 0 || msUntilDone() > 0) {
+    return;
   }
+  // A sound server can take its time to start a stream: the bell is not cut short for it.
+  if (SDL_GetQueuedAudioSize(device_) > 0) {
+    waitForQueue();
+    return;
+  }
+  close();
 }
 
 void Bell::close() {

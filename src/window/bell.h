@@ -30,9 +30,11 @@ class Bell {
   static constexpr int kTicks = 282;
 
  private:
+  // Waits for what is queued to play out.
+  void waitForQueue();
+
   bool audio_started_ = false;
   SDL_AudioDeviceID device_ = 0;
-  int rate_hz_ = 48000;
   std::uint32_t done_at_ms_ = 0;
 };
 

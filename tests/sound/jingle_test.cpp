@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The sound device opens in the background while the title shows; the jingle waits for it.
+// The sound device opens in the background while the title shows; the jingle does not wait for it.
 constexpr auto kDeviceTime = 1500ms;
 // The jingle lasts 627 ticks, about 1.08 s, after the key that ends the title's pause.
 constexpr auto kJingleTime = 2500ms;
@@ -33,13 +34,12 @@ std::vector<std::string> soundEnvironment(const PulseServer& pulse) {
   return {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=" + pulse.address()};
 }
 
-::testing::AssertionResult isTheJingle(const std::vector<float>& samples) {
-  const auto tones = findTones(samples, PulseServer::kRateHz);
-  const auto differences = compareTones(tones, kJingle);
+::testing::AssertionResult sounds(const std::vector<Tone>& tones, std::span<const ExpectedTone> expected) {
+  const auto differences = compareTones(tones, expected);
   if (differences.empty()) {
     return ::testing::AssertionSuccess();
   }
-  auto failure = ::testing::AssertionFailure() << "the recording is not the jingle:\n";
+  auto failure = ::testing::AssertionFailure() << "not the tones expected:\n";
   for (const std::string& difference : differences) {
     failure << "  " << difference << "\n";
   }
@@ -115,24 +115,25 @@ TEST(Jingle, InTheTerminal) {
   }
   PulseServer pulse;
   ASSERT_EQ(pulse.failure(), "");
+  pulse.startRecording();
   TerminalGame game(soundEnvironment(pulse));
   ASSERT_TRUE(game.waitForText("Press any key to continue"));
   std::this_thread::sleep_for(kDeviceTime);
-  pulse.startRecording();
   game.type(" ");
   ASSERT_TRUE(game.waitForText("BET"));
   std::this_thread::sleep_for(kJingleTime);
-  EXPECT_TRUE(isTheJingle(pulse.stopRecording()));
+  EXPECT_TRUE(sounds(findTones(pulse.stopRecording(), PulseServer::kRateHz), kJingle));
 }
 
-class JingleInTheWindow : public window_test::WindowTest {};
+class SoundInTheWindow : public window_test::WindowTest {};
 
-TEST_F(JingleInTheWindow, AfterTheTitle) {
+TEST_F(SoundInTheWindow, TheJingleAfterTheTitleThenTheBellForARefusedKey) {
   if (!PulseServer::installed()) {
     GTEST_SKIP() << "pulseaudio, pactl and parec are needed";
   }
   PulseServer pulse;
   ASSERT_EQ(pulse.failure(), "");
+  pulse.startRecording();
   if (!startServer()) {
     return;
   }
@@ -143,11 +144,17 @@ TEST_F(JingleInTheWindow, AfterTheTitle) {
   const auto screens = window_test::screensAlong({window_test::pressed("space", space)});
   ASSERT_TRUE(waitForScreen(screens[0]));
   std::this_thread::sleep_for(kDeviceTime);
-  pulse.startRecording();
   ASSERT_TRUE(server->xdotool({"key", "space"}));
   ASSERT_TRUE(waitForScreen(screens[1]));
   std::this_thread::sleep_for(kJingleTime);
-  EXPECT_TRUE(isTheJingle(pulse.stopRecording()));
+  // A window has no terminal bell to ring: it sounds a PC's, 1,193,182 / 1331 Hz for 31/64 s.
+  ASSERT_TRUE(server->xdotool({"key", "Up"}));
+  std::this_thread::sleep_for(1500ms);
+  const auto tones = findTones(pulse.stopRecording(), PulseServer::kRateHz);
+  ASSERT_GE(tones.size(), 5u) << describeTones(tones);
+  EXPECT_TRUE(sounds({tones.begin(), tones.begin() + 5}, kJingle));
+  const ExpectedTone bell[] = {{896.5, 282}};
+  EXPECT_TRUE(sounds({tones.begin() + 5, tones.end()}, bell));
 }
 
 }  // namespace

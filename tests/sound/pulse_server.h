@@ -27,7 +27,10 @@ class PulseServer {
   // For PULSE_SERVER.
   std::string address() const { return "unix:" + directory_ + "/native"; }
 
-  // Records the sink from now on, until stopRecording, which gives the samples.
+  // Records the sink from now on, until stopRecording, which gives the samples. Start it before
+  // the program: the null sink wakes for a new stream only at the end of the block it is in (up to
+  // two seconds) unless a stream that asks for a short latency, such as this recording, keeps it
+  // awake.
   void startRecording();
   std::vector<float> stopRecording();
 
