@@ -1,0 +1,123 @@
+// The page around the game: the canvas, the hint line and the keyboard. The game's module calls in
+// through velloraPage; the keys go to the game through its exported functions.
+var velloraPage = (function () {
+  const kWidth = 640;
+  const kHeight = 480;
+  const kBlurredHint = 'Click the picture to give the game the keyboard.';
+
+  const canvas = document.getElementById('screen');
+  const hintLine = document.getElementById('hint');
+  const context = canvas.getContext('2d', {alpha: false});
+  let hint = '';
+  let ready = false;
+  const early = [];  // keys pressed before the game's module was ready
+  let wakeUp = null;
+  let wakeTimer = 0;
+
+  // The largest whole number of device pixels per picture pixel that fits the window with the hint.
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const room = hintLine.getBoundingClientRect().height + 8;
+    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth,
+                                                  (window.innerHeight - room) * ratio / kHeight)));
+    canvas.style.width = kWidth * scale / ratio + 'px';
+    canvas.style.height = kHeight * scale / ratio + 'px';
+  }
+
+  function showHint() {
+    hintLine.textContent = document.hasFocus() || !ready ? hint : kBlurredHint;
+  }
+
+  function modifiers(event) {
+    return (event.ctrlKey ? 1 : 0) | (event.shiftKey ? 2 : 0) | (event.altKey ? 4 : 0) |
+        (event.metaKey ? 8 : 0) | (event.getModifierState('AltGraph') ? 16 : 0);
+  }
+
+  function wake() {
+    if (wakeUp) {
+      const resolve = wakeUp;
+      wakeUp = null;
+      clearTimeout(wakeTimer);
+      resolve();
+    }
+  }
+
+  function deliver(type, key, code, mods) {
+    const name = type === 'keydown' ? 'vellora_key_down' : 'vellora_key_up';
+    const handled = Module.ccall(name, 'number', ['string', 'string', 'number'], [key, code, mods]);
+    wake();
+    return handled;
+  }
+
+  function onKey(event) {
+    if (event.isComposing) {
+      return;
+    }
+    if (event.type === 'keydown') {
+      velloraPage.keyboardUsed();
+    }
+    if (!ready) {
+      early.push([event.type, event.key, event.code, modifiers(event)]);
+      if (!event.metaKey) {
+        event.preventDefault();
+      }
+      return;
+    }
+    if (deliver(event.type, event.key, event.code, modifiers(event))) {
+      event.preventDefault();
+    }
+  }
+
+  window.addEventListener('keydown', onKey);
+  window.addEventListener('keyup', onKey);
+  window.addEventListener('blur', function () {
+    if (ready) {
+      Module.ccall('vellora_keyboard_lost', null, [], []);
+    }
+    showHint();
+  });
+  window.addEventListener('focus', showHint);
+  window.addEventListener('resize', fit);
+  canvas.addEventListener('mousedown', function () {
+    window.focus();
+  });
+  fit();
+
+  Module.onRuntimeInitialized = function () {
+    ready = true;
+    // The toolchain's script optimiser reads no destructuring: plain indexes.
+    const keys = early.splice(0);
+    for (let i = 0; i < keys.length; ++i) {
+      deliver(keys[i][0], keys[i][1], keys[i][2], keys[i][3]);
+    }
+  };
+  Module.onAbort = function (what) {
+    velloraPage.setHint('The game stopped: ' + what);
+  };
+  if (typeof WebAssembly !== 'object') {
+    hintLine.textContent = 'This browser cannot run WebAssembly, which the game needs.';
+  }
+
+  return {
+    showPicture: function (address) {
+      const pixels = new Uint8ClampedArray(HEAPU8.buffer, address, kWidth * kHeight * 4);
+      context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
+    },
+    setHint: function (text) {
+      hint = text;
+      showHint();
+      fit();
+    },
+    // Resolves when a key has arrived (wake) or after `timeoutMs`; never by itself when negative.
+    sleep: function (timeoutMs) {
+      return new Promise(function (resolve) {
+        wakeUp = resolve;
+        if (timeoutMs >= 0) {
+          wakeTimer = setTimeout(wake, timeoutMs);
+        }
+      });
+    },
+    bell: function () {},
+    keyboardUsed: function () {},
+  };
+})();

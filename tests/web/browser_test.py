@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""The browser build in headless Chromium, driven over the DevTools protocol: the canvas holds the
+pictures that the native build of the game and its renderer make for the same keys at the same time
+of day, the page keeps the game's keys from the browser, and a game ends and starts again.
+
+    browser_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
+"""
+
+import argparse
+import asyncio
+import datetime
+import os
+import subprocess
+import sys
+import tempfile
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import devtools  # noqa: E402
+
+
+class Key:
+    """A key as the keyboard makes it: the DOM's key and code, the character it types, and the
+    modifiers held (Ctrl 1, Shift 2, Alt 4, Meta 8, as the page passes them to the game)."""
+
+    def __init__(self, key, code, virtual_code, text="", modifiers=0):
+        self.key, self.code, self.virtual_code, self.text, self.modifiers = key, code, virtual_code, text, modifiers
+
+    def cdp_modifiers(self):
+        m = self.modifiers
+        return (4 if m & 4 else 0) | (2 if m & 1 else 0) | (8 if m & 2 else 0) | (1 if m & 8 else 0)
+
+    def script_line(self):
+        return "key %d %s %s" % (self.modifiers, self.code, self.key)
+
+
+def char(c):
+    if c.isdigit():
+        return Key(c, "Digit" + c, ord(c), c)
+    if c == " ":
+        return Key(" ", "Space", 32, " ")
+    return Key(c, "Key" + c.upper(), ord(c.upper()), c)
+
+
+ENTER = Key("Enter", "Enter", 13, "\r")
+INSERT = Key("Insert", "Insert", 45)
+HOME = Key("Home", "Home", 36)
+SPACE = char(" ")
+CTRL_C = Key("c", "KeyC", 67, "", 1)
+
+
+def typed(text):
+    return [char(c) for c in text]
+
+
+class Picture:
+    """A picture name in a script: the reference makes it, the page must show it."""
+
+    def __init__(self, name):
+        self.name = name
+
+
+def reference_pictures(tool, time_of_day, script, directory):
+    lines = [step.script_line() if isinstance(step, Key) else "picture " + step.name for step in script]
+    result = subprocess.run([tool, time_of_day, directory], input="\n".join(lines) + "\n", text=True,
+                            capture_output=True, check=True)
+    pictures = {}
+    for step in script:
+        if isinstance(step, Picture):
+            with open(os.path.join(directory, step.name + ".pic"), "rb") as f:
+                pictures[step.name] = f.read()
+    return pictures, result.stdout
+
+
+def write_png(path, colours):
+    """A colour-number picture as a PNG, to look at when a comparison fails."""
+    rgb = bytearray()
+    for y in range(devtools.HEIGHT):
+        rgb.append(0)
+        for value in colours[y * devtools.WIDTH:(y + 1) * devtools.WIDTH]:
+            c = devtools.PALETTE[value] if value < 16 else 0xFF00FF
+            rgb += bytes((c >> 16, c >> 8 & 0xFF, c & 0xFF))
+
+    def chunk(kind, data):
+        body = kind + data
+        return len(data).to_bytes(4, "big") + body + zlib.crc32(body).to_bytes(4, "big")
+
+    header = devtools.WIDTH.to_bytes(4, "big") + devtools.HEIGHT.to_bytes(4, "big") + bytes((8, 2, 0, 0, 0))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rgb)))
+                + chunk(b"IEND", b""))
+
+
+def differing_cells(expected, shown):
+    cells = set()
+    for i, (a, b) in enumerate(zip(expected, shown)):
+        if a != b:
+            y, x = divmod(i, devtools.WIDTH)
+            cells.add((y // 16 + 1, x // 8 + 1))
+    return sorted(cells)
+
+
+class Failures:
+    def __init__(self, out_dir):
+        self.out_dir = out_dir
+        self.messages = []
+
+    def check(self, condition, message):
+        if not condition:
+            self.messages.append(message)
+            print("FAIL: " + message, flush=True)
+        return condition
+
+
+# The clock the page sees: a zone east of Greenwich and an instant frozen there, so that the game's
+# local time of day (and with it the deal) is known, and reading the time in UTC would show.
+TIME_ZONE = "Asia/Kolkata"  # UTC+5:30
+
+
+def freeze_clock(local_time):
+    """The script that fixes the page's Date at `local_time` (HH:MM:SS) in TIME_ZONE, 2024-01-15."""
+    h, m, s = (int(x) for x in local_time.split(":"))
+    local = datetime.datetime(2024, 1, 15, h, m, s, tzinfo=datetime.timezone(datetime.timedelta(hours=5.5)))
+    instant_ms = int(local.timestamp() * 1000)
+    return """(() => {
+  const RealDate = Date;
+  class FrozenDate extends RealDate {
+    constructor(...args) { if (args.length) { super(...args); } else { super(%d); } }
+    static now() { return %d; }
+  }
+  window.Date = FrozenDate;
+})();""" % (instant_ms, instant_ms)
+
+
+async def open_game(browser, site, local_time):
+    page = await browser.new_page()
+    await page.call("Emulation.setTimezoneOverride", {"timezoneId": TIME_ZONE})
+    await page.call("Page.addScriptToEvaluateOnNewDocument", {"source": freeze_clock(local_time)})
+    await page.call("Page.navigate", {"url": site.url})
+    return page
+
+
+async def play_script(page, name, script, pictures, failures):
+    """Presses the script's keys in turn; at each picture, waits for the canvas to show it."""
+    for step in script:
+        if isinstance(step, Key):
+            await page.key(step)
+            continue
+        expected = pictures[step.name]
+        shown = await page.wait_for_picture(expected)
+        if not failures.check(shown == expected, "%s: the canvas does not show the picture \"%s\"" % (name, step.name)):
+            cells = differing_cells(expected, shown)
+            print("  %d cells differ, first (row, column): %s" % (len(cells), cells[:12]))
+            write_png(os.path.join(failures.out_dir, "%s-%s-expected.png" % (name, step.name)), expected)
+            write_png(os.path.join(failures.out_dir, "%s-%s-shown.png" % (name, step.name)), shown)
+            print("  written: %s/%s-%s-{expected,shown}.png" % (failures.out_dir, name, step.name))
+            return False
+    return True
+
+
+# A round that the player wins: at 12:00:57.00 the player holds 10 and 9 and stands, and the dealer
+# shows 8, 6 and 9 and breaks.
+ROUND_TIME = "12:00:57"
+ROUND = ([Picture("title"), SPACE, Picture("bet")] + typed("0") + [Picture("typed"), HOME, INSERT,
+         Picture("insert_cursor")] + typed("1") + [Picture("inserted"), ENTER, Picture("hit_or_stand")]
+         + typed("2") + [ENTER, Picture("dealer_hits"), SPACE, Picture("dealer_broke"), SPACE,
+                         Picture("next_bet")])
+
+
+async def test_round(browser, site, tool, failures, scratch):
+    pictures, text = reference_pictures(tool, ROUND_TIME + ".00", ROUND, scratch)
+    failures.check("DEALER BROKE. YOU WIN." in text and "CREDITS 110" in text,
+                   "round: the reference round is not the one this test expects:\n" + text)
+    page = await open_game(browser, site, ROUND_TIME)
+    await play_script(page, "round", ROUND, pictures, failures)
+    failures.check(not page.console, "round: the page wrote to its log: %s" % page.console)
+    await browser.close_page(page)
+
+
+async def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--out", default=tempfile.gettempdir())
+    args = parser.parse_args()
+
+    failures = Failures(args.out)
+    site = devtools.Site(args.site)
+    browser = devtools.Browser()
+    try:
+        await browser.start()
+        with tempfile.TemporaryDirectory() as scratch:
+            for test in (test_round,):
+                print("--", test.__name__, flush=True)
+                await test(browser, site, args.reference, failures, scratch)
+    finally:
+        await browser.close()
+        site.close()
+    if failures.messages:
+        print("%d check(s) failed" % len(failures.messages))
+        return 1
+    print("all browser checks passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(asyncio.run(main()))
