@@ -62,7 +62,7 @@ class Picture:
 
 def reference_pictures(tool, time_of_day, script, directory):
     lines = [step.script_line() if isinstance(step, Key) else "picture " + step.name for step in script]
-    result = subprocess.run([tool, time_of_day, directory], input="\n".join(lines) + "\n", text=True,
+    result = subprocess.run([tool, time_of_day, directory], input="\n".join(lines) + "\n", encoding="latin-1",
                             capture_output=True, check=True)
     pictures = {}
     for step in script:
@@ -177,6 +177,104 @@ async def test_round(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
+BLANK = bytes(devtools.WIDTH * devtools.HEIGHT)
+ENDED_HINT = "document.getElementById('hint').textContent"
+
+
+async def check_ended_and_restart(page, name, title, failures):
+    """After the closing steps: a blank picture and the page saying so; a key starts a new game."""
+    shown = await page.wait_for_picture(BLANK)
+    failures.check(shown == BLANK, "%s: the picture is not blank after the game ended" % name)
+    hint = await page.wait_for("(%s).includes('ended') && %s" % (ENDED_HINT, ENDED_HINT))
+    failures.check(hint and "key" in hint, "%s: the page does not say that the game ended and a key starts "
+                                           "it again: %r" % (name, await page.evaluate(ENDED_HINT)))
+    await page.key(SPACE)
+    shown = await page.wait_for_picture(title)
+    failures.check(shown == title, "%s: a key after the end does not start the game again" % name)
+
+
+# A whole game: at 12:00:40.00 the player bets everything on 5 and 6, stands, and the dealer's 7 and
+# 10 win; the closing screen follows.
+GAME_TIME = "12:00:40"
+GAME = ([Picture("title"), SPACE] + typed("100") + [ENTER] + typed("2") + [ENTER, Picture("dealer_wins"), SPACE,
+        Picture("closing")])
+
+
+async def test_whole_game(browser, site, tool, failures, scratch):
+    pictures, text = reference_pictures(tool, GAME_TIME + ".00", GAME + [SPACE], scratch)
+    failures.check("THANK YOU FOR PLAYING" in text, "whole game: the reference does not reach the closing "
+                                                    "screen:\n" + text)
+    page = await open_game(browser, site, GAME_TIME)
+    if await play_script(page, "whole_game", GAME, pictures, failures):
+        await page.key(SPACE)
+        await check_ended_and_restart(page, "whole game", pictures["title"], failures)
+    await browser.close_page(page)
+
+
+# Ctrl-C while the bet is typed: the break's report and the end-of-run prompt.
+BREAK = [Picture("title"), SPACE] + typed("12") + [CTRL_C, Picture("break_prompt")]
+
+
+async def test_break(browser, site, tool, failures, scratch):
+    pictures, text = reference_pictures(tool, GAME_TIME + ".00", BREAK, scratch)
+    failures.check("*Break*" in text and "Hit any key to return to system" in text,
+                   "break: the reference shows no break:\n" + text)
+    page = await open_game(browser, site, GAME_TIME)
+    if await play_script(page, "break", BREAK, pictures, failures):
+        await page.key(SPACE)
+        await check_ended_and_restart(page, "break", pictures["title"], failures)
+    await browser.close_page(page)
+
+
+# The picture on black, scaled by a whole number with pixelated scaling, one hint line under it and
+# nothing else; the game's keys kept from the browser, the browser's own left to it.
+LAYOUT = """(() => {
+  const canvas = document.getElementById('screen');
+  const style = getComputedStyle(canvas);
+  const box = canvas.getBoundingClientRect();
+  const hint = document.getElementById('hint').getBoundingClientRect();
+  const shown = Array.from(document.body.children).filter(e => e.getBoundingClientRect().height > 0);
+  return {width: canvas.width, height: canvas.height, alpha: canvas.getContext('2d').getContextAttributes().alpha,
+          rendering: style.imageRendering, scale: box.width * devicePixelRatio / canvas.width,
+          scaleY: box.height * devicePixelRatio / canvas.height, background: getComputedStyle(document.body).backgroundColor,
+          hintBelow: hint.top >= box.bottom, hintHeight: hint.height, shown: shown.map(e => e.id),
+          window: [innerWidth, innerHeight], fits: box.bottom <= innerHeight && box.right <= innerWidth};
+})()"""
+
+KEPT = [(Key("Tab", "Tab", 9), True), (Key("Backspace", "Backspace", 8), True), (Key("F5", "F5", 116), True), (Key("F1", "F1", 112, "", 2), True), (char("7"), True),
+        (Key("1", "Digit1", 49, "", 1), False), (Key("Shift", "ShiftLeft", 16, "", 2), False)]
+
+
+async def test_page(browser, site, tool, failures, scratch):
+    pictures, _ = reference_pictures(tool, GAME_TIME + ".00", [Picture("title")], scratch)
+    page = await open_game(browser, site, GAME_TIME)
+    shown = await page.wait_for_picture(pictures["title"])
+    failures.check(shown == pictures["title"], "page: the title screen does not show")
+    for size in ((1280, 1024), (700, 520), (1920, 1200)):
+        await page.call("Emulation.setDeviceMetricsOverride", {"width": size[0], "height": size[1],
+                                                               "deviceScaleFactor": 1, "mobile": False})
+        layout = await page.evaluate("new Promise(done => requestAnimationFrame(() => done(%s)))" % LAYOUT, True)
+        failures.check(layout["width"] == 640 and layout["height"] == 480 and layout["alpha"] is False,
+                       "page: the canvas is not an opaque 640 x 480 picture: %s" % layout)
+        failures.check(layout["rendering"] == "pixelated", "page: the picture is not scaled pixelated")
+        failures.check(layout["scale"] == layout["scaleY"] and layout["scale"] == int(layout["scale"])
+                       and layout["scale"] >= 1 and layout["fits"],
+                       "page: in a %d x %d window the picture is not scaled by a whole number to fit: %s"
+                       % (size + (layout,)))
+        failures.check(layout["background"] == "rgb(0, 0, 0)" and layout["hintBelow"]
+                       and layout["shown"] == ["screen", "hint"] and 0 < layout["hintHeight"] <= 24,
+                       "page: not the picture on black with one hint line under it: %s" % layout)
+    await page.evaluate("window.velloraKept = []; window.addEventListener('keydown', "
+                        "e => velloraKept.push([e.key, e.defaultPrevented]))")
+    for key, kept in KEPT:
+        await page.key(key)
+    seen = await page.evaluate("velloraKept")
+    failures.check(seen == [[k.key, kept] for k, kept in KEPT],
+                   "page: the keys kept from the browser (key, kept) are %s, not %s"
+                   % (seen, [[k.key, kept] for k, kept in KEPT]))
+    await browser.close_page(page)
+
+
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
@@ -190,7 +288,7 @@ async def main():
     try:
         await browser.start()
         with tempfile.TemporaryDirectory() as scratch:
-            for test in (test_round,):
+            for test in (test_page, test_round, test_whole_game, test_break):
                 print("--", test.__name__, flush=True)
                 await test(browser, site, args.reference, failures, scratch)
     finally:

@@ -139,6 +139,10 @@ PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500,
            0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
 
 CANVAS_COLOURS = """(() => {
+  // Not before the page has set up its canvas: this would set it up with other attributes.
+  if (typeof velloraPage === 'undefined') {
+    return '';
+  }
   const canvas = document.getElementById('screen');
   const pixels = canvas.getContext('2d').getImageData(0, 0, %d, %d).data;
   const palette = new Map(%s.map((rgb, index) => [rgb, index]));

@@ -1,13 +1,14 @@
-// The pictures the page must show, made natively: the game on the console's own models, the clock
-// fixed, the keys read from a script and turned into the game's keys as the page turns the
-// browser's, and the renderer's picture written out whenever the script asks for one.
+// The pictures the page must show, made natively: the game and its ending (the session) on the
+// console's own models, the clock fixed, the keys read from a script and turned into the game's keys
+// as the page turns the browser's, and the renderer's picture written out whenever the script asks
+// for one.
 //
 //   vellora_web_reference HH:MM:SS.hh OUT_DIR < script
 //
 // Script lines:  "key MODIFIERS CODE KEY"  a keydown and its keyup (KEY last: it may be a space)
 //                "picture NAME"            OUT_DIR/NAME.pic: the picture shown while the game waits
 //                                          for the next key, one colour number per pixel
-// The game ends when the script does.
+// The game is stopped where the script ends; the screen as it stands then goes to standard output.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -18,8 +19,9 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/run_error.h"
 #include "console/tone_player.h"
-#include "game/game.h"
+#include "program/session.h"
 #include "render/picture.h"
 #include "web/key_map.h"
 
@@ -35,15 +37,6 @@ struct Step {
   std::string key_text;
 };
 
-struct ScriptEnded {};
-
-class NoDisplay final : public Display {
- public:
-  void open(std::source_location) override {}
-  void present(const TextScreen&) override {}
-  void bell() override {}
-};
-
 class FixedClock final : public Clock {
  public:
   explicit FixedClock(LocalTime time) : time_(time) {}
@@ -53,13 +46,25 @@ class FixedClock final : public Clock {
   LocalTime time_;
 };
 
-class ScriptKeys final : public KeySource {
+// A front end that shows nothing and types the script.
+class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource {
  public:
-  ScriptKeys(std::vector<Step> steps, std::string out_dir)
+  ScriptFrontEnd(std::vector<Step> steps, std::string out_dir)
       : steps_(std::move(steps)), out_dir_(std::move(out_dir)) {}
+
+  Display& display() override { return *this; }
+  KeySource& keys() override { return *this; }
+  bool isOpen() const override { return open_; }
+  void close() override { open_ = false; }
+  void emergencyRestore() noexcept override {}
+  void requestStop(int) override {}
 
   // The screen whose pictures are asked for.
   void watch(const TextScreen& screen) { screen_ = &screen; }
+
+  void open(std::source_location) override { open_ = true; }
+  void present(const TextScreen&) override {}
+  void bell() override {}
 
   Key waitKey() override {
     for (;;) {
@@ -69,7 +74,7 @@ class ScriptKeys final : public KeySource {
         return key;
       }
       if (next_ == steps_.size()) {
-        throw ScriptEnded{};
+        throw StopRequest(0);
       }
       Step& step = steps_[next_++];
       if (step.is_picture) {
@@ -103,6 +108,7 @@ class ScriptKeys final : public KeySource {
   std::vector<Step> steps_;
   std::string out_dir_;
   const TextScreen* screen_ = nullptr;
+  bool open_ = false;
   web::KeyMapper mapper_;
   std::vector<Key> pending_;
   std::size_t next_ = 0;
@@ -151,17 +157,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    NoDisplay display;
-    ScriptKeys keys(readScript(std::cin), argv[2]);
+    ScriptFrontEnd front_end(readScript(std::cin), argv[2]);
     FixedClock clock(time);
     TonePlayer tones(TonePlayer::Drive::manual);
-    Console console(display, keys, clock, tones);
-    keys.watch(console.screen());
-    GameState state;
-    try {
-      runGame(console, state);
-    } catch (const ScriptEnded&) {
-    }
+    Console console(front_end.display(), front_end.keys(), clock, tones);
+    front_end.watch(console.screen());
+    runSession(console, front_end, tones, true);
     std::cout << console.screen().toString() << "\n";
   } catch (const std::exception& error) {
     std::cerr << "vellora_web_reference: " << error.what() << "\n";

@@ -11,6 +11,9 @@ var velloraPage = (function () {
   let hint = '';
   let ready = false;
   const early = [];  // keys pressed before the game's module was ready
+  const kKeyTextBytes = 64;
+  let keyText = 0;
+  let codeText = 0;
   let wakeUp = null;
   let wakeTimer = 0;
 
@@ -42,9 +45,12 @@ var velloraPage = (function () {
     }
   }
 
+  // Straight to the game's functions, not through ccall: while the game waits, ccall would hand back
+  // a promise of the game's own wait instead of the answer.
   function deliver(type, key, code, mods) {
-    const name = type === 'keydown' ? 'vellora_key_down' : 'vellora_key_up';
-    const handled = Module.ccall(name, 'number', ['string', 'string', 'number'], [key, code, mods]);
+    Module.stringToUTF8(key, keyText, kKeyTextBytes);
+    Module.stringToUTF8(code, codeText, kKeyTextBytes);
+    const handled = type === 'keydown' ? Module._vellora_key_down(mods) : Module._vellora_key_up(mods);
     wake();
     return handled;
   }
@@ -72,7 +78,7 @@ var velloraPage = (function () {
   window.addEventListener('keyup', onKey);
   window.addEventListener('blur', function () {
     if (ready) {
-      Module.ccall('vellora_keyboard_lost', null, [], []);
+      Module._vellora_keyboard_lost();
     }
     showHint();
   });
@@ -84,6 +90,8 @@ var velloraPage = (function () {
   fit();
 
   Module.onRuntimeInitialized = function () {
+    keyText = Module._vellora_key_text();
+    codeText = Module._vellora_code_text();
     ready = true;
     // The toolchain's script optimiser reads no destructuring: plain indexes.
     const keys = early.splice(0);
