@@ -20,3 +20,6 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/vellora_tests --gtest_filter='Tone
 if [ -x fuzz/run.sh ]; then
   fuzz/run.sh
 fi
+
+# The Debian package from the release build: what it holds and what it depends on.
+scripts/check-package.sh

@@ -28,8 +28,11 @@ vellora_install_packages() {
 }
 
 # What building and playing needs.
-VELLORA_BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsdl2-dev)
+# console-data ships the VGA font that the window's glyph table is generated from.
+VELLORA_BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsdl2-dev console-data libpng-dev)
 # What the test suite needs on top.
-VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev)
+# dpkg-dev and file: cpack reads the package's dependencies off the binary with dpkg-shlibdeps.
+VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
+  dpkg-dev file desktop-file-utils)
 
 vellora_jobs() { nproc 2>/dev/null || echo 2; }

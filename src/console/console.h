@@ -6,6 +6,8 @@
 #include "console/number_format.h"
 #include "console/random.h"
 #include "console/real.h"
+#include "console/reports.h"
+#include "console/run_error.h"
 #include "console/seams.h"
 #include "console/source_location.h"
 #include "console/text_screen.h"
@@ -55,15 +57,30 @@ class Console {
   void randomizeFromTimer();
   Real drawCard() { return random_.drawCard(); }
 
-  // Hands the screen to the display now.
-  void present() { display_.present(screen_); }
+  // The reports of the endings, written at the text cursor as the system's console output writes
+  // them: plain glyphs, each line end a newLine, in light grey whatever the game last set. A screen
+  // that was never set up has nothing to write on; the report then writes nothing there.
+
+  // A fatal error: the report line on the row below the cursor, the cursor on the row after it.
+  void reportFatal(const RunError& error);
+  // The break: the keys typed so far are dropped, then "*Break*" right after the typed answer.
+  void reportBreak();
+  // A failure below the game: its code and its description, each on a row of its own below the
+  // cursor's, the cursor on the row after them.
+  void reportLowLevelFailure(const LowLevelFailure& failure);
+  // "Hit any key to return to system" on a row of its own; after a moment to see it, the keys
+  // typed so far are dropped and one more key ends it, unshown, with a line end.
+  void endOfRunPrompt();
+
+  // Hands the screen to the display now, once the screen has been set up.
+  void present() {
+    if (screen_.used()) {
+      display_.present(screen_);
+    }
+  }
 
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }
-  RandomState& random() { return random_; }
-  TonePlayer& tones() { return tones_; }
-  KeySource& keys() { return keys_; }
-  Display& display() { return display_; }
 
  private:
   Display& display_;

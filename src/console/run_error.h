@@ -7,9 +7,9 @@
 
 namespace vellora {
 
-// The fatal conditions of the game, numbered as in the frame's table of error texts. The number is never
-// shown; the frame turns it into the report's text. `brk` is the player's break (Ctrl-C while an
-// answer is typed), which ends the program through the same path.
+// The fatal conditions of the game, numbered as in the table of error texts (errorText, in
+// console/reports.h). The number is never shown; the report turns it into its text. `brk` is the
+// player's break (Ctrl-C while an answer is typed), which ends the program through the same path.
 enum class ErrorCode : int {
   brk = 0,
   illegalFunctionCall = 5,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 #include "console/keys.h"
 #include "console/random.h"
 #include "console/source_location.h"
@@ -36,11 +38,13 @@ class KeySource {
   virtual void discardTypeahead() = 0;
 };
 
-// The local time of day.
+// The local time of day, and the passing of time for the few waits that are not for a key or a tone.
 class Clock {
  public:
   virtual ~Clock() = default;
   virtual LocalTime localTime() = 0;
+  // Blocks for `delay` (the end-of-run prompt's moment to be seen).
+  virtual void sleep(std::chrono::milliseconds delay) = 0;
 };
 
 }  // namespace vellora

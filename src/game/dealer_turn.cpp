@@ -3,27 +3,6 @@
 
 namespace vellora {
 
-namespace {
-
-enum class DealerMove { hit, broke, stands, standsSilently };
-
-// The dealer's fixed rule on its total. At exactly 16 it stands without saying so.
-DealerMove dealerMove(Real total) {
-  if (total < 16) {
-    return DealerMove::hit;
-  }
-  if (total > 21) {
-    return DealerMove::broke;
-  }
-  return total > 16 ? DealerMove::stands : DealerMove::standsSilently;
-}
-
-void playerWins(GameState& state) {
-  state.credits = checkReal(state.credits + state.payout);
-}
-
-}  // namespace
-
 void dealerTurn(Console& console, GameState& state) {
   for (;;) {
     console.clearScreen();
@@ -31,7 +10,7 @@ void dealerTurn(Console& console, GameState& state) {
 
     // Five cards shown and still below 16: the dealer cannot take a sixth, so the five-card
     // total of the previous pass decides at once, in the colour that pass left, without a pause.
-    if (state.dealerShown == 6) {
+    if (state.dealerShown == rules::kHandSize + 1) {
       console.printText("DEALER HAS 5 CARDS", PrintEnding::lineEnd);
       if (state.dealerTotal >= state.playerTotal) {
         console.printText("DEALER WINS", PrintEnding::lineEnd);
@@ -39,7 +18,7 @@ void dealerTurn(Console& console, GameState& state) {
       }
       console.printText("YOU WIN", PrintEnding::lineEnd);
       console.beep();
-      playerWins(state);
+      payOut(state);
       return;
     }
 
@@ -53,8 +32,8 @@ void dealerTurn(Console& console, GameState& state) {
     // An ace counts 11 from the next pass on, and only when this pass's total is exactly 10.
     for (Real slot = 1; slot <= state.dealerShown; slot = slot + 1) {
       Real& card = hand::card(state.dealerCards, slot);
-      if (card == 1 && state.dealerTotal == 10) {
-        card = 11;
+      if (card == rules::kAceLow && state.dealerTotal == rules::kDealerPromotesAcesAt) {
+        card = rules::kAceHigh;
       }
     }
 
@@ -62,21 +41,21 @@ void dealerTurn(Console& console, GameState& state) {
     console.printText("TOTAL", PrintEnding::stay);
     console.printNumber(state.dealerTotal, PrintEnding::lineEnd);
     console.setColor(7);
-    switch (dealerMove(state.dealerTotal)) {
-      case DealerMove::hit:
+    switch (rules::dealerMove(state.dealerTotal)) {
+      case rules::DealerMove::hit:
         console.printText("DEALER TAKES A HIT", PrintEnding::lineEnd);
         console.pauseForKey();
         continue;
-      case DealerMove::broke:
+      case rules::DealerMove::broke:
         console.printText("DEALER BROKE. YOU WIN.", PrintEnding::lineEnd);
         console.beep();
-        playerWins(state);
+        payOut(state);
         console.pauseForKey();
         return;
-      case DealerMove::stands:
+      case rules::DealerMove::stands:
         console.printText("DEALER STANDS", PrintEnding::lineEnd);
         break;
-      case DealerMove::standsSilently:
+      case rules::DealerMove::standsSilently:
         break;
     }
 
@@ -90,7 +69,7 @@ void dealerTurn(Console& console, GameState& state) {
       console.pauseForKey();
     } else {
       console.printText("YOU WIN", PrintEnding::lineEnd);
-      playerWins(state);
+      payOut(state);
       console.pauseForKey();
     }
     return;

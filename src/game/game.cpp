@@ -4,6 +4,10 @@
 
 namespace vellora {
 
+void payOut(GameState& state, std::source_location where) {
+  state.credits = checkReal(state.credits + state.payout, where);
+}
+
 void playJingle(Console& console) {
   console.playTone(1000, 5);
   console.playTone(900, 5);
@@ -26,10 +30,10 @@ void playRound(Console& console, GameState& state) {
     return;
   }
   state.credits = checkReal(state.credits - state.bet);
-  state.payout = checkReal(state.bet * 2);
+  state.payout = rules::payoutFor(state.bet);
 
   // All ten cards are dealt before the player sees one, alternating between the hands.
-  for (Real slot = 1; slot <= 5; slot = slot + 1) {
+  for (Real slot = 1; slot <= rules::kHandSize; slot = slot + 1) {
     hand::card(state.playerCards, slot) = console.drawCard();
     hand::card(state.dealerCards, slot) = console.drawCard();
   }
@@ -48,7 +52,7 @@ void runGame(Console& console, GameState& state) {
   showTitleScreen(console);
   console.pauseForKey();
   console.clearScreen();
-  state.credits = 100;
+  state.credits = rules::kStartingCredits;
   playJingle(console);
 
   while (state.credits > 0) {

@@ -5,17 +5,21 @@
 
 #include "console/console.h"
 #include "console/real.h"
+#include "console/source_location.h"
+#include "game/rules.h"
 
 namespace vellora {
 
-// Every game variable; all Real, all zero at the start of the run. Card slots 1 to 5 are held at
-// indexes 0 to 4.
+// A hand's card values; slots 1 to 5 are held at indexes 0 to 4.
+using Hand = std::array<Real, rules::kHandSize>;
+
+// Every game variable; all Real, all zero at the start of the run.
 struct GameState {
   Real credits = 0;
   Real bet = 0;
   Real payout = 0;
-  std::array<Real, 5> playerCards{};
-  std::array<Real, 5> dealerCards{};
+  Hand playerCards{};
+  Hand dealerCards{};
   Real playerShown = 0;
   Real dealerShown = 0;
   Real playerTotal = 0;
@@ -23,6 +27,10 @@ struct GameState {
   Real aceAnswer = 0;
   Real hitStandAnswer = 0;
 };
+
+// The player won the round: the payout goes to the credits. A sum beyond the single range is the
+// fatal "Overflow", reported at the caller's `where`.
+void payOut(GameState& state, std::source_location where = std::source_location::current());
 
 // The whole game: title screen, rounds until the credits run out, closing screen.
 void runGame(Console& console, GameState& state);

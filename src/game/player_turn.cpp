@@ -5,8 +5,11 @@ namespace vellora {
 
 namespace {
 
+// The answer to "1.HIT   2.STAND" that stands; any other is a hit.
+constexpr Real kStandAnswer = 2;
+
 bool isAce(Real value) {
-  return value == 1 || value == 11;
+  return value == rules::kAceLow || value == rules::kAceHigh;
 }
 
 }  // namespace
@@ -43,21 +46,21 @@ bool playerTurn(Console& console, GameState& state) {
       card = state.aceAnswer;
     }
     if (!answered_every_ace) {
-      show_another_card = state.playerShown < 5;
+      show_another_card = state.playerShown < rules::kHandSize;
       continue;
     }
 
     state.playerTotal = hand::total(state.playerCards, state.playerShown);
     console.setColor(4);
-    if (state.playerTotal > 21) {
+    if (state.playerTotal > rules::kBlackjack) {
       console.printText("YOU BROKE. DEALER WINS", PrintEnding::lineEnd);
       console.pauseForKey();
       return false;
     }
     console.setColor(4);
-    if (state.playerShown == 5) {
+    if (state.playerShown == rules::kHandSize) {
       console.printText("FIVE CARDS. AUTOMATIC WIN", PrintEnding::lineEnd);
-      state.credits = checkReal(state.credits + state.payout);
+      payOut(state);
       console.beep();
       console.pauseForKey();
       return false;
@@ -67,7 +70,7 @@ bool playerTurn(Console& console, GameState& state) {
     console.printNumber(state.playerTotal, PrintEnding::lineEnd);
     console.setColor(3);
     state.hitStandAnswer = console.inputNumber("1.HIT   2.STAND");
-    if (state.hitStandAnswer == 2) {
+    if (state.hitStandAnswer == kStandAnswer) {
       return true;
     }
   }

@@ -72,7 +72,7 @@ void Machine::requestStop(int signal_number) {
 
 int Machine::run(bool prompt_allowed) {
   return front_end_->run([&] {
-    const SessionResult result = runSession(console_, *front_end_, tones_, prompt_allowed);
+    const SessionResult result = runSession(console_, *front_end_, prompt_allowed);
     // Leaving the alternate screen took the report away with the game's screen; the shell keeps this.
     writeAll(STDERR_FILENO, result.error_output);
     return result.exit_status;

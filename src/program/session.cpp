@@ -1,36 +1,17 @@
 #include "program/session.h"
 
-#include <chrono>
 #include <new>
 #include <optional>
 #include <string>
-#include <thread>
 
+#include "console/reports.h"
 #include "console/run_error.h"
 #include "game/game.h"
 #include "program/run_errors.h"
 
 namespace vellora {
 
-namespace {
-
-// Long enough to see the prompt before a key still held from the game could answer it.
-constexpr auto kEndPromptDelay = std::chrono::milliseconds(250);
-
-void endOfRunPrompt(Console& console) {
-  TextScreen& screen = console.screen();
-  writeEndPromptStart(screen);
-  console.present();
-  std::this_thread::sleep_for(kEndPromptDelay);
-  console.keys().discardTypeahead();
-  static_cast<void>(console.keys().waitKey());
-  writeEndPromptEnd(screen);
-  console.present();
-}
-
-}  // namespace
-
-SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tones, bool prompt_allowed) {
+SessionResult runSession(Console& console, FrontEnd& front_end, bool prompt_allowed) {
   GameState state;
   Ending ending = Ending::normal;
   int signal_number = 0;
@@ -52,28 +33,20 @@ SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tone
 
   // The reports go at the cursor on the game's screen, as the failing step left it. A screen never
   // used has nothing to write on: the report then goes to standard error alone.
-  TextScreen& screen = console.screen();
   SessionResult result;
   try {
     switch (ending) {
       case Ending::fatalError:
         result.error_output = fatalReportLine(*fatal) + "\n";
-        if (screen.used()) {
-          writeFatalReport(screen, *fatal);
-        }
+        console.reportFatal(*fatal);
         break;
       case Ending::brk:
-        console.keys().discardTypeahead();
-        if (screen.used()) {
-          writeBreak(screen);
-        }
+        console.reportBreak();
         break;
       case Ending::lowLevelFailure:
         result.error_output = lowLevelReportLine(kUnexpectedFailure) + "\n" +
                               std::string(kUnexpectedFailure.description) + "\n";
-        if (screen.used()) {
-          writeLowLevelReport(screen, kUnexpectedFailure);
-        }
+        console.reportLowLevelFailure(kUnexpectedFailure);
         break;
       case Ending::normal:
       case Ending::stopped:
@@ -81,7 +54,7 @@ SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tone
         break;
     }
     // Shown even when no prompt follows: a terminal without an alternate screen keeps it.
-    if (screen.used() && front_end.isOpen()) {
+    if (front_end.isOpen()) {
       console.present();
     }
   } catch (...) {
@@ -90,13 +63,13 @@ SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tone
 
   // The closing steps.
   try {
-    tones.stopAllTones();
+    console.stopAllTones();
   } catch (...) {
   }
   const bool wants_prompt = ending == Ending::fatalError || ending == Ending::brk;
   if (wants_prompt && prompt_allowed && front_end.isOpen()) {
     try {
-      endOfRunPrompt(console);
+      console.endOfRunPrompt();
     } catch (...) {
       // Told to stop, or the terminal went away, while waiting: nothing is left to wait for.
     }

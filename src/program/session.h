@@ -3,7 +3,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/tone_player.h"
 #include "program/front_end.h"
 
 namespace vellora {
@@ -18,6 +17,6 @@ struct SessionResult {
 // Runs the game on `console` and ends it in whichever way it comes to: the report at the cursor,
 // the closing steps (tones silenced, the end-of-run prompt when `prompt_allowed`, the front end
 // given back) and the exit status. Everything the game can throw ends here.
-SessionResult runSession(Console& console, FrontEnd& front_end, TonePlayer& tones, bool prompt_allowed);
+SessionResult runSession(Console& console, FrontEnd& front_end, bool prompt_allowed);
 
 }  // namespace vellora

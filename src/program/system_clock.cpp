@@ -1,6 +1,7 @@
 #include "program/system_clock.h"
 
 #include <ctime>
+#include <thread>
 
 namespace vellora {
 
@@ -14,6 +15,10 @@ LocalTime SystemClock::localTime() {
   // A leap second (60) is still within the last second of its minute.
   const int seconds = local.tm_sec > 59 ? 59 : local.tm_sec;
   return LocalTime{local.tm_hour, local.tm_min, seconds, static_cast<int>(now.tv_nsec / 10'000'000)};
+}
+
+void SystemClock::sleep(std::chrono::milliseconds delay) {
+  std::this_thread::sleep_for(delay);
 }
 
 }  // namespace vellora

@@ -4,10 +4,11 @@
 
 namespace vellora {
 
-// The machine's clock: the local time of day to the hundredth of a second.
+// The machine's clock: the local time of day to the hundredth of a second, and real sleeps.
 class SystemClock : public Clock {
  public:
   LocalTime localTime() override;
+  void sleep(std::chrono::milliseconds delay) override;
 };
 
 }  // namespace vellora

@@ -4,12 +4,11 @@
 #include <cstdint>
 
 #include "console/text_screen.h"
+#include "render/font.h"
 
 namespace vellora {
 
 // The reference look: 80 x 30 cells of 8 x 16 pixels, one colour number (0-15) per pixel.
-inline constexpr int kGlyphWidth = 8;
-inline constexpr int kGlyphHeight = 16;
 inline constexpr int kPictureWidth = TextScreen::kColumns * kGlyphWidth;  // 640
 inline constexpr int kPictureHeight = TextScreen::kRows * kGlyphHeight;   // 480
 
@@ -20,7 +19,17 @@ using Picture = std::array<std::uint8_t, kPictureWidth * kPictureHeight>;
 extern const std::array<std::uint32_t, 16> kPalette;
 
 // Draws the screen as the display shows it: every cell's glyph in its colour on colour 0, and the
-// typing cursor, when shown, exclusive-or-ed over its cell.
+// typing cursor, when shown, exclusive-or-ed over its cell. A cursor in column 81 (past the right
+// edge) draws nothing. Takes about as long as copying the picture once, so a front end can simply
+// redraw everything on each change.
 void renderPicture(const ScreenSnapshot& screen, Picture& out);
+
+// One cell (row 1-30, column 1-80): its glyph's pixels in its colour, every other pixel colour 0.
+void drawCell(Picture& out, int row, int column, Cell cell);
+
+// The typing cursor over the cell at `at`: every pixel that the full block (overwrite mode) or the
+// lower half block (insert mode) covers has its colour number XOR-ed with `color`. Drawing it a
+// second time removes it. Nothing happens outside rows 1-30 and columns 1-80.
+void drawCursor(Picture& out, CursorPos at, bool insert_mode, int color);
 
 }  // namespace vellora

@@ -1,8 +1,7 @@
 #pragma once
 
 #include <array>
-#include <functional>
-#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,38 +22,12 @@ struct TimeOfDay {
 struct Deal {
   std::array<int, 5> player{};
   std::array<int, 5> dealer{};
+  friend bool operator==(const Deal&, const Deal&) = default;
 };
+void PrintTo(const Deal& deal, std::ostream* out);
 
 // The deals of the first `rounds` rounds of a game started at `time`, drawn by the game's own
-// generator.
+// generator: the check that a test's written-down deal is the one its clock setting gives.
 std::vector<Deal> dealsAt(const TimeOfDay& time, int rounds);
-
-// The first second of the day whose first `rounds` deals satisfy `wanted`.
-std::optional<TimeOfDay> findTime(int rounds, const std::function<bool(const std::vector<Deal>&)>& wanted);
-
-// How a round ends when the player stands on the first two cards.
-enum class StandEnding {
-  dealerBroke,
-  dealerHigher,
-  push,
-  playerHigher,
-  fiveCardStopDealerWins,
-  fiveCardStopPlayerWins,
-};
-
-struct StandRound {
-  StandEnding ending = StandEnding::push;
-  int player_total = 0;
-  int dealer_shown = 0;  // cards shown in the dealer's last pass (five at the five-card stop)
-  int dealer_total = 0;
-};
-
-// The outcome of standing on the first two cards, for a deal in which neither those two cards
-// nor any card the dealer shows is an ace (so no ace question and no promotion comes in);
-// nothing for any other deal.
-std::optional<StandRound> standWithoutAces(const Deal& deal);
-
-// The sum of the player's first `count` cards, when none of them is an ace.
-std::optional<int> playerTotalWithoutAces(const Deal& deal, int count);
 
 }  // namespace vellora::e2e

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace vellora::e2e {
 
 int terminalColour(int game_colour) {
@@ -47,102 +51,69 @@ void placeBet(PtySession& session, std::string_view bet) {
 
 namespace {
 
-std::vector<int> firstCards(const std::array<int, 5>& hand, int count) {
-  return std::vector<int>(hand.begin(), hand.begin() + count);
+// Waits until the screen shows `lines` from the top row down, and `then` on the rows below them;
+// checks the colour of each line where its text begins. `rows` receives the rows so shown.
+void expectLines(PtySession& session, const std::vector<Printed>& lines, const std::vector<std::string>& then,
+                 std::map<int, std::string>& rows) {
+  rows.clear();
+  for (const Printed& line : lines) {
+    rows[static_cast<int>(rows.size()) + 1] = line.text;
+  }
+  for (const std::string& text : then) {
+    rows[static_cast<int>(rows.size()) + 1] = text;
+  }
+  ASSERT_TRUE(session.waitForScreen(rows));
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    const int column = static_cast<int>(lines[line].text.find_first_not_of(' ')) + 1;
+    EXPECT_EQ(session.colourAt(static_cast<int>(line) + 1, column), terminalColour(lines[line].colour))
+        << lines[line].text;
+  }
 }
 
 }  // namespace
 
-void playStandRound(PtySession& session, const Deal& deal, const StandRound& round, int credits_after) {
-  const int player_total = round.player_total;
+void playStandRound(PtySession& session, const StandRound& round) {
   ASSERT_TRUE(session.waitForPrompt("1.HIT   2.STAND? "));
-  ASSERT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
-                                     {2, cardRow(firstCards(deal.player, 2))},
-                                     {3, labelled("TOTAL", player_total)},
-                                     {4, "1.HIT   2.STAND?"}}));
-  EXPECT_EQ(session.colourAt(1, 1), terminalColour(2));
-  EXPECT_EQ(session.colourAt(2, 2), terminalColour(9));
-  EXPECT_EQ(session.colourAt(3, 1), terminalColour(10));
-  EXPECT_EQ(session.colourAt(4, 1), terminalColour(3));
+  // What the screen shows, and at the end what the round leaves on it, below which the next
+  // round's credits line follows.
+  std::map<int, std::string> shown;
+  expectLines(session,
+              {{"YOUR CARDS", 2},
+               {cardRow(round.player), 9},
+               {labelled("TOTAL", round.player_total), 10},
+               {"1.HIT   2.STAND?", 3}},
+              {}, shown);
+  ASSERT_FALSE(testing::Test::HasFatalFailure());
   session.sendKeys("2\r");
 
-  int dealer_total = deal.dealer[0];
-  for (int shown = 2; shown <= round.dealer_shown; ++shown) {
-    SCOPED_TRACE("the dealer's pass with " + std::to_string(shown) + " cards");
-    dealer_total += deal.dealer[static_cast<std::size_t>(shown - 1)];
-    std::map<int, std::string> rows = {{1, "DEALER'S CARDS"},
-                                       {2, cardRow(firstCards(deal.dealer, shown))},
-                                       {3, labelled("TOTAL", dealer_total)}};
-    if (dealer_total < 16) {
-      rows[4] = "DEALER TAKES A HIT";
-      rows[5] = kPausePrompt;
-      ASSERT_TRUE(session.waitForScreen(rows));
-      EXPECT_EQ(session.colourAt(1, 1), terminalColour(2));
-      EXPECT_EQ(session.colourAt(2, 2), terminalColour(4));
-      EXPECT_EQ(session.colourAt(3, 1), terminalColour(1));
-      EXPECT_EQ(session.colourAt(4, 1), terminalColour(7));
-      session.sendKeys(" ");
+  for (const DealerPass& pass : round.passes) {
+    SCOPED_TRACE("the dealer's pass with " + std::to_string(pass.cards.size()) + " cards");
+    const int bells_before = session.bellCount();
+    std::vector<Printed> lines = {
+        {"DEALER'S CARDS", 2}, {cardRow(pass.cards), 4}, {labelled("TOTAL", pass.total), 1}};
+    lines.insert(lines.end(), pass.lines.begin(), pass.lines.end());
+    expectLines(session, lines, {std::string(kPausePrompt)}, shown);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    if (&pass == &round.passes.back() && round.stop.empty() && round.bell) {
+      EXPECT_GT(session.bellCount(), bells_before);
+    }
+    session.sendKeys(" ");
+  }
+  if (!round.stop.empty()) {
+    // The stop clears the screen, prints its lines in the colour left by the last pass, and goes
+    // straight on without a pause.
+    const int bells_before = session.bellCount();
+    expectLines(session, round.stop, {}, shown);
+    ASSERT_FALSE(testing::Test::HasFatalFailure());
+    if (round.bell) {
+      EXPECT_GT(session.bellCount(), bells_before);
     }
   }
-
-  const int bells_before = session.bellCount();
-  std::map<int, std::string> rows = {{1, "DEALER'S CARDS"},
-                                     {2, cardRow(firstCards(deal.dealer, round.dealer_shown))},
-                                     {3, labelled("TOTAL", round.dealer_total)}};
-  int next_row = 4;
-  int settlement_colour = 3;
-  bool bell = false;
-  switch (round.ending) {
-    case StandEnding::fiveCardStopDealerWins:
-    case StandEnding::fiveCardStopPlayerWins: {
-      const bool player_wins = round.ending == StandEnding::fiveCardStopPlayerWins;
-      // The stop clears the screen, prints its two lines in the colour left by the last pass, and
-      // goes straight on without a pause.
-      std::map<int, std::string> stop = {{1, "DEALER HAS 5 CARDS"},
-                                         {2, player_wins ? "YOU WIN" : "DEALER WINS"}};
-      if (credits_after > 0) {
-        stop[3] = labelled("CREDITS", credits_after);
-        stop[4] = "BET?";
-      }
-      ASSERT_TRUE(session.waitForScreen(stop));
-      EXPECT_EQ(session.colourAt(1, 1), terminalColour(7));
-      EXPECT_EQ(session.colourAt(2, 1), terminalColour(7));
-      if (player_wins) {
-        EXPECT_GT(session.bellCount(), bells_before);
-      }
-      return;
-    }
-    case StandEnding::dealerBroke:
-      rows[next_row++] = "DEALER BROKE. YOU WIN.";
-      settlement_colour = 7;
-      bell = true;
-      break;
-    case StandEnding::dealerHigher:
-    case StandEnding::push:
-    case StandEnding::playerHigher:
-      if (round.dealer_total > 16) {
-        rows[next_row++] = "DEALER STANDS";
-      }
-      rows[next_row++] = round.ending == StandEnding::dealerHigher ? "DEALER WINS."
-                         : round.ending == StandEnding::push       ? "PUSH. DEALER WINS BY DEFAULT."
-                                                                   : "YOU WIN";
-      break;
-  }
-  rows[next_row] = kPausePrompt;
-  ASSERT_TRUE(session.waitForScreen(rows));
-  EXPECT_EQ(session.colourAt(next_row - 1, 1), terminalColour(settlement_colour));
-  if (next_row == 6) {
-    EXPECT_EQ(session.colourAt(4, 1), terminalColour(7));
-  }
-  if (bell) {
-    EXPECT_GT(session.bellCount(), bells_before);
-  }
-  session.sendKeys(" ");
-  if (credits_after > 0) {
-    // The next round's credits follow below what this one left.
-    rows[next_row + 1] = labelled("CREDITS", credits_after);
-    rows[next_row + 2] = "BET?";
-    ASSERT_TRUE(session.waitForScreen(rows));
+  if (round.credits_after > 0) {
+    const int credits_row = static_cast<int>(shown.size()) + 1;
+    shown[credits_row] = labelled("CREDITS", round.credits_after);
+    shown[credits_row + 1] = "BET?";
+    ASSERT_TRUE(session.waitForScreen(shown));
   }
 }
 

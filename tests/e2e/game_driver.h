@@ -30,9 +30,33 @@ void passTitle(PtySession& session);
 // Waits for the bet question and answers it.
 void placeBet(PtySession& session, std::string_view bet);
 
-// Plays a round in which the player stands on the first two cards, checking every screen of the
-// dealer's passes and the round's end, up to and including the key that ends the last pause.
-// `credits_after` is what the round leaves.
-void playStandRound(PtySession& session, const Deal& deal, const StandRound& round, int credits_after);
+// A line as the game prints it, in a game colour.
+struct Printed {
+  std::string text;
+  int colour = 0;
+};
+
+// One pass of the dealer's turn as its screen shows it: the cards and their total on rows 2 and 3,
+// then `lines`, then the pause.
+struct DealerPass {
+  std::vector<int> cards;
+  int total = 0;
+  std::vector<Printed> lines;
+};
+
+// A round in which the player stands on the first two cards, written down as it plays out.
+struct StandRound {
+  std::vector<int> player;  // the two cards stood on
+  int player_total = 0;
+  std::vector<DealerPass> passes;
+  // The five-card stop: its two lines on a cleared screen, with no pause. Empty for other ends.
+  std::vector<Printed> stop;
+  bool bell = false;      // the round's end rings the bell
+  int credits_after = 0;  // the next round's credits line shows them, unless they are gone
+};
+
+// Plays `round` from its hit or stand question, checking every screen of the dealer's passes and of
+// the round's end, up to and including the key that ends the last pause.
+void playStandRound(PtySession& session, const StandRound& round);
 
 }  // namespace vellora::e2e

@@ -1,4 +1,5 @@
-// Whole rounds of the real game in a terminal, on deals picked with the game's own generator.
+// Whole rounds of the real game in a terminal, on deals fixed by the time of day the game starts at.
+// Every outcome is written down: the deal that time gives, and what each screen of the round shows.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,27 +8,15 @@
 #include "e2e/game_driver.h"
 
 namespace vellora::e2e {
+namespace {
 
-std::string endingName(StandEnding ending) {
-  switch (ending) {
-    case StandEnding::dealerBroke:
-      return "DealerBroke";
-    case StandEnding::dealerHigher:
-      return "DealerHigher";
-    case StandEnding::push:
-      return "Push";
-    case StandEnding::playerHigher:
-      return "PlayerHigher";
-    case StandEnding::fiveCardStopDealerWins:
-      return "FiveCardStopDealerWins";
-    case StandEnding::fiveCardStopPlayerWins:
-      return "FiveCardStopPlayerWins";
+// The game with its clock frozen at `time`, past the title, with 10 bet on the first round. The
+// deal is checked first: a test whose written round is not what `time` deals says so.
+std::unique_ptr<PtySession> betTenOnTheFirstRound(const TimeOfDay& time, const Deal& deal) {
+  EXPECT_EQ(dealsAt(time, 1)[0], deal) << "the deal at " << time.text();
+  if (testing::Test::HasFailure()) {
+    return nullptr;
   }
-  return "?";
-}
-
-// The game with its clock frozen at `time`, past the title, with 10 bet on the first round.
-std::unique_ptr<PtySession> betTenOnTheFirstRound(const TimeOfDay& time) {
   auto session = std::make_unique<PtySession>(gameLaunch(time));
   passTitle(*session);
   if (!testing::Test::HasFatalFailure()) {
@@ -36,12 +25,6 @@ std::unique_ptr<PtySession> betTenOnTheFirstRound(const TimeOfDay& time) {
   return session;
 }
 
-void PrintTo(StandEnding ending, std::ostream* out) {
-  *out << endingName(ending);
-}
-
-namespace {
-
 TEST(Deals, FollowTheGamesDealingOrder) {
   // At noon the generator draws 6, 6, 1, 4, 1, 3, 3, 1, 4, 10, alternating player and dealer.
   const std::vector<Deal> deals = dealsAt(TimeOfDay{12, 0, 0}, 1);
@@ -49,67 +32,87 @@ TEST(Deals, FollowTheGamesDealingOrder) {
   EXPECT_EQ(deals[0].dealer, (std::array<int, 5>{6, 4, 3, 1, 10}));
 }
 
-TEST(Deals, StandOutcomeFollowsTheDealersRule) {
-  struct Case {
-    std::array<int, 5> player;
-    std::array<int, 5> dealer;
-    std::optional<StandEnding> ending;
-    int dealer_shown;
-  };
-  const Case cases[] = {
-      {{10, 5, 1, 1, 1}, {10, 6, 5, 5, 5}, StandEnding::dealerHigher, 2},  // 16 stands
-      {{10, 8, 1, 1, 1}, {10, 5, 9, 5, 5}, StandEnding::dealerBroke, 3},
-      {{10, 9, 1, 1, 1}, {9, 5, 5, 2, 2}, StandEnding::push, 3},
-      {{10, 10, 1, 1, 1}, {2, 3, 2, 3, 4}, StandEnding::fiveCardStopPlayerWins, 5},
-      {{2, 3, 1, 1, 1}, {2, 3, 2, 3, 4}, StandEnding::fiveCardStopDealerWins, 5},
-      {{1, 3, 5, 5, 5}, {10, 10, 5, 5, 5}, std::nullopt, 0},              // the player's ace
-      {{5, 3, 5, 5, 5}, {10, 1, 5, 5, 5}, std::nullopt, 0},               // the dealer's ace is shown
-      {{5, 3, 5, 5, 5}, {10, 7, 1, 5, 5}, StandEnding::dealerHigher, 2},  // never shown
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.dealer));
-    const std::optional<StandRound> round = standWithoutAces(Deal{c.player, c.dealer});
-    ASSERT_EQ(round.has_value(), c.ending.has_value());
-    if (round) {
-      EXPECT_EQ(round->ending, *c.ending);
-      EXPECT_EQ(round->dealer_shown, c.dealer_shown);
-    }
-  }
+const Printed kHit{"DEALER TAKES A HIT", 7};
+const Printed kStands{"DEALER STANDS", 7};
+const Printed kFiveCards{"DEALER HAS 5 CARDS", 7};
+
+struct StandCase {
+  const char* name;
+  TimeOfDay time;
+  Deal deal;
+  StandRound round;
+};
+
+// Each way a round can end after the player stands, at a time of day that deals it with no ace
+// among the cards shown. A bet of 10 leaves 90 credits, and a win brings them to 110.
+const StandCase kStandCases[] = {
+    {"DealerBroke",
+     {0, 0, 12},
+     {{7, 3, 3, 1, 2}, {9, 6, 10, 9, 10}},
+     {{7, 3}, 10, {{{9, 6}, 15, {kHit}}, {{9, 6, 10}, 25, {{"DEALER BROKE. YOU WIN.", 7}}}}, {}, true, 110}},
+    // At exactly 16 the dealer stands without a word: the settlement follows the total directly.
+    {"DealerHigher",
+     {0, 0, 42},
+     {{4, 2, 10, 1, 3}, {7, 7, 2, 9, 10}},
+     {{4, 2}, 6, {{{7, 7}, 14, {kHit}}, {{7, 7, 2}, 16, {{"DEALER WINS.", 3}}}}, {}, false, 90}},
+    {"Push",
+     {0, 3, 49},
+     {{9, 10, 5, 9, 4}, {2, 5, 3, 9, 10}},
+     {{9, 10},
+      19,
+      {{{2, 5}, 7, {kHit}},
+       {{2, 5, 3}, 10, {kHit}},
+       {{2, 5, 3, 9}, 19, {kStands, {"PUSH. DEALER WINS BY DEFAULT.", 3}}}},
+      {},
+      false,
+      90}},
+    {"PlayerHigher",
+     {0, 0, 24},
+     {{9, 10, 5, 3, 6}, {4, 6, 7, 5, 9}},
+     {{9, 10}, 19, {{{4, 6}, 10, {kHit}}, {{4, 6, 7}, 17, {kStands, {"YOU WIN", 3}}}}, {}, false, 110}},
+    {"FiveCardStopDealerWins",
+     {0, 4, 59},
+     {{3, 4, 8, 9, 8}, {2, 5, 2, 3, 2}},
+     {{3, 4},
+      7,
+      {{{2, 5}, 7, {kHit}},
+       {{2, 5, 2}, 9, {kHit}},
+       {{2, 5, 2, 3}, 12, {kHit}},
+       {{2, 5, 2, 3, 2}, 14, {kHit}}},
+      {kFiveCards, {"DEALER WINS", 7}},
+      false,
+      90}},
+    {"FiveCardStopPlayerWins",
+     {1, 27, 57},
+     {{10, 7, 7, 10, 6}, {3, 2, 3, 2, 2}},
+     {{10, 7},
+      17,
+      {{{3, 2}, 5, {kHit}},
+       {{3, 2, 3}, 8, {kHit}},
+       {{3, 2, 3, 2}, 10, {kHit}},
+       {{3, 2, 3, 2, 2}, 12, {kHit}}},
+      {kFiveCards, {"YOU WIN", 7}},
+      true,
+      110}},
+};
+
+void PrintTo(const StandCase& c, std::ostream* out) {
+  *out << c.name << " at " << c.time.text();
 }
 
-bool playerWins(StandEnding ending) {
-  return ending == StandEnding::dealerBroke || ending == StandEnding::playerHigher ||
-         ending == StandEnding::fiveCardStopPlayerWins;
-}
-
-class StandRoundEnding : public testing::TestWithParam<StandEnding> {};
+class StandRoundEnding : public testing::TestWithParam<StandCase> {};
 
 TEST_P(StandRoundEnding, PlaysOutAndSettles) {
-  const StandEnding wanted = GetParam();
-  const std::optional<TimeOfDay> time = findTime(1, [&](const std::vector<Deal>& deals) {
-    const std::optional<StandRound> round = standWithoutAces(deals[0]);
-    return round && round->ending == wanted;
-  });
-  if (!time) {
-    GTEST_SKIP() << "no second of the day deals this ending";
-  }
-  SCOPED_TRACE("clock frozen at " + time->text());
-  const Deal deal = dealsAt(*time, 1)[0];
-  const StandRound round = *standWithoutAces(deal);
-
-  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
-  ASSERT_FALSE(testing::Test::HasFatalFailure());
-  PtySession& session = *started;
-  ASSERT_NO_FATAL_FAILURE(playStandRound(session, deal, round, playerWins(wanted) ? 110 : 90));
+  const StandCase& c = GetParam();
+  SCOPED_TRACE("clock frozen at " + c.time.text());
+  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(c.time, c.deal);
+  ASSERT_FALSE(testing::Test::HasFailure());
+  ASSERT_NO_FATAL_FAILURE(playStandRound(*started, c.round));
 }
 
-INSTANTIATE_TEST_SUITE_P(Game, StandRoundEnding,
-                         testing::Values(StandEnding::dealerBroke, StandEnding::dealerHigher,
-                                         StandEnding::push, StandEnding::playerHigher,
-                                         StandEnding::fiveCardStopDealerWins,
-                                         StandEnding::fiveCardStopPlayerWins),
-                         [](const testing::TestParamInfo<StandEnding>& info) {
-                           return endingName(info.param);
+INSTANTIATE_TEST_SUITE_P(Game, StandRoundEnding, testing::ValuesIn(kStandCases),
+                         [](const testing::TestParamInfo<StandCase>& info) {
+                           return std::string(info.param.name);
                          });
 
 TEST(GameRound, BetsThatAreAskedAgain) {
@@ -126,52 +129,39 @@ TEST(GameRound, BetsThatAreAskedAgain) {
 }
 
 TEST(GameRound, HitIntoABust) {
-  const std::optional<TimeOfDay> time = findTime(1, [](const std::vector<Deal>& deals) {
-    const std::optional<int> total = playerTotalWithoutAces(deals[0], 3);
-    return total && *total > 21;
-  });
-  ASSERT_TRUE(time);
-  SCOPED_TRACE("clock frozen at " + time->text());
-  const Deal deal = dealsAt(*time, 1)[0];
-
-  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
-  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  const TimeOfDay time{0, 0, 8};
+  SCOPED_TRACE("clock frozen at " + time.text());
+  const std::unique_ptr<PtySession> started =
+      betTenOnTheFirstRound(time, {{6, 9, 7, 5, 4}, {7, 10, 2, 1, 5}});
+  ASSERT_FALSE(testing::Test::HasFailure());
   PtySession& session = *started;
   ASSERT_TRUE(session.waitForPrompt("1.HIT   2.STAND? "));
+  EXPECT_EQ(session.rowText(3), "TOTAL 15");
   session.sendKeys("1\r");
   ASSERT_TRUE(session.waitForText(3, "YOU BROKE"));
   EXPECT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
-                                     {2, cardRow({deal.player[0], deal.player[1], deal.player[2]})},
+                                     {2, cardRow({6, 9, 7})},
                                      {3, "YOU BROKE. DEALER WINS"},
                                      {4, std::string(kPausePrompt)},
                                      {5, ""}}));
   EXPECT_EQ(session.colourAt(3, 1), terminalColour(4));
   session.sendKeys(" ");
-  EXPECT_TRUE(session.waitForText(5, labelled("CREDITS", 90)));
+  EXPECT_TRUE(session.waitForText(5, "CREDITS 90"));
   EXPECT_TRUE(session.waitForPrompt("BET? "));
   EXPECT_EQ(session.rowText(6), "BET?");
 }
 
 TEST(GameRound, FiveCardsWinAtOnce) {
-  const std::optional<TimeOfDay> time = findTime(1, [](const std::vector<Deal>& deals) {
-    const std::optional<int> total = playerTotalWithoutAces(deals[0], 5);
-    return total && *total <= 21;
-  });
-  ASSERT_TRUE(time);
-  SCOPED_TRACE("clock frozen at " + time->text());
-  const Deal deal = dealsAt(*time, 1)[0];
-
-  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
-  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  const TimeOfDay time{0, 0, 20};
+  SCOPED_TRACE("clock frozen at " + time.text());
+  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(time, {{9, 3, 2, 5, 2}, {8, 3, 8, 6, 2}});
+  ASSERT_FALSE(testing::Test::HasFailure());
   PtySession& session = *started;
-  int total = deal.player[0];
-  for (int shown = 2; shown <= 4; ++shown) {
-    SCOPED_TRACE(std::to_string(shown) + " cards shown");
-    total += deal.player[static_cast<std::size_t>(shown - 1)];
+  // The totals of two, three and four cards, each answered with a hit; five cards make 21.
+  for (const char* total : {"TOTAL 12", "TOTAL 14", "TOTAL 19"}) {
+    SCOPED_TRACE(total);
     ASSERT_TRUE(session.waitFor(
-        [&] {
-          return session.rowText(3) == labelled("TOTAL", total) && session.rowText(4) == "1.HIT   2.STAND?";
-        },
+        [&] { return session.rowText(3) == total && session.rowText(4) == "1.HIT   2.STAND?"; },
         "the total and the question"));
     session.sendKeys("1\r");
   }
@@ -179,47 +169,38 @@ TEST(GameRound, FiveCardsWinAtOnce) {
   ASSERT_TRUE(session.waitForText(4, kPausePrompt));
   const int bells = session.bellCount();
   EXPECT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
-                                     {2, cardRow(std::vector<int>(deal.player.begin(), deal.player.end()))},
+                                     {2, cardRow({9, 3, 2, 5, 2})},
                                      {3, "FIVE CARDS. AUTOMATIC WIN"},
                                      {4, std::string(kPausePrompt)}}));
   EXPECT_EQ(session.colourAt(3, 1), terminalColour(4));
   EXPECT_GE(bells, 1);
   session.sendKeys(" ");
-  EXPECT_TRUE(session.waitForText(5, labelled("CREDITS", 110)));
+  EXPECT_TRUE(session.waitForText(5, "CREDITS 110"));
 }
 
 TEST(GameRound, EveryAceIsAskedAboutOnEveryPass) {
   // An ace first, answered 1 on the first pass; a hit; answered 11 on the second, which busts.
-  const std::optional<TimeOfDay> time = findTime(1, [](const std::vector<Deal>& deals) {
-    const Deal& d = deals[0];
-    return d.player[0] == 1 && d.player[1] != 1 && d.player[2] != 1 && 11 + d.player[1] + d.player[2] > 21;
-  });
-  ASSERT_TRUE(time);
-  SCOPED_TRACE("clock frozen at " + time->text());
-  const Deal deal = dealsAt(*time, 1)[0];
+  const TimeOfDay time{0, 0, 9};
+  SCOPED_TRACE("clock frozen at " + time.text());
   const std::string ace_question = "YOU HAVE AN ACE. 1 OR 11? ";
 
-  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(*time);
-  ASSERT_FALSE(testing::Test::HasFatalFailure());
+  const std::unique_ptr<PtySession> started = betTenOnTheFirstRound(time, {{1, 2, 9, 4, 6}, {5, 7, 7, 6, 4}});
+  ASSERT_FALSE(testing::Test::HasFailure());
   PtySession& session = *started;
   ASSERT_TRUE(session.waitForPrompt(ace_question));
   EXPECT_EQ(session.lastUsedRow(), 3);
   EXPECT_EQ(session.colourAt(3, 1), terminalColour(5));
   session.sendKeys("1\r");
   ASSERT_TRUE(session.waitForPrompt("1.HIT   2.STAND? "));
-  EXPECT_EQ(session.rowText(4), labelled("TOTAL", 1 + deal.player[1]));
+  EXPECT_EQ(session.rowText(4), "TOTAL 3");
   session.sendKeys("1\r");
-  ASSERT_TRUE(session.waitFor(
-      [&] {
-        return session.rowText(2) == cardRow({1, deal.player[1], deal.player[2]});
-      },
-      "the second pass"));
+  ASSERT_TRUE(session.waitFor([&] { return session.rowText(2) == cardRow({1, 2, 9}); }, "the second pass"));
   ASSERT_TRUE(session.waitForPrompt(ace_question));
   EXPECT_EQ(session.lastUsedRow(), 3);
   session.sendKeys("11\r");
   ASSERT_TRUE(session.waitForText(4, "YOU BROKE"));
   EXPECT_TRUE(session.waitForScreen({{1, "YOUR CARDS"},
-                                     {2, cardRow({1, deal.player[1], deal.player[2]})},
+                                     {2, cardRow({1, 2, 9})},
                                      {3, ace_question + "11"},
                                      {4, "YOU BROKE. DEALER WINS"},
                                      {5, std::string(kPausePrompt)}}));

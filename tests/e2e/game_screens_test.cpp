@@ -64,23 +64,31 @@ TEST(GameScreens, TitleScreen) {
 
 TEST(GameScreens, WholeGameDownToTheClosingScreen) {
   // A win that doubles the credits, then a loss of everything.
-  const std::optional<TimeOfDay> time = findTime(2, [](const std::vector<Deal>& deals) {
-    const std::optional<StandRound> first = standWithoutAces(deals[0]);
-    const std::optional<StandRound> second = standWithoutAces(deals[1]);
-    return first && second &&
-           (first->ending == StandEnding::playerHigher || first->ending == StandEnding::dealerBroke) &&
-           (second->ending == StandEnding::dealerHigher || second->ending == StandEnding::push);
-  });
-  ASSERT_TRUE(time);
-  SCOPED_TRACE("clock frozen at " + time->text());
-  const std::vector<Deal> deals = dealsAt(*time, 2);
+  const TimeOfDay time{0, 1, 46};
+  SCOPED_TRACE("clock frozen at " + time.text());
+  const std::vector<Deal> deals = {{{5, 3, 5, 1, 2}, {7, 7, 10, 7, 1}}, {{2, 6, 9, 9, 8}, {7, 6, 7, 6, 6}}};
+  ASSERT_EQ(dealsAt(time, 2), deals);
+  const StandRound dealer_breaks{
+      {5, 3},
+      8,
+      {{{7, 7}, 14, {{"DEALER TAKES A HIT", 7}}}, {{7, 7, 10}, 24, {{"DEALER BROKE. YOU WIN.", 7}}}},
+      {},
+      true,
+      200};
+  const StandRound dealer_higher{{2, 6},
+                                 8,
+                                 {{{7, 6}, 13, {{"DEALER TAKES A HIT", 7}}},
+                                  {{7, 6, 7}, 20, {{"DEALER STANDS", 7}, {"DEALER WINS.", 3}}}},
+                                 {},
+                                 false,
+                                 0};
 
   PtySession session(gameLaunch(time));
   ASSERT_NO_FATAL_FAILURE(passTitle(session));
   placeBet(session, "100");
-  ASSERT_NO_FATAL_FAILURE(playStandRound(session, deals[0], *standWithoutAces(deals[0]), 200));
+  ASSERT_NO_FATAL_FAILURE(playStandRound(session, dealer_breaks));
   placeBet(session, "200");
-  ASSERT_NO_FATAL_FAILURE(playStandRound(session, deals[1], *standWithoutAces(deals[1]), 0));
+  ASSERT_NO_FATAL_FAILURE(playStandRound(session, dealer_higher));
 
   ASSERT_TRUE(session.waitForText(14, "YOU HAVE BEEN KICKED OFF THE TABLE"));
   ASSERT_TRUE(session.waitForText(29, kPausePrompt));

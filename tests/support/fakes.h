@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/seams.h"
@@ -69,11 +71,16 @@ class ScriptedKeys : public KeySource {
   bool burst_ = false;
 };
 
+// A clock that stands still at a time of the test's choosing; its sleeps return at once and are
+// noted in order.
 class FixedClock : public Clock {
  public:
   explicit FixedClock(LocalTime time = {12, 0, 0, 0}) : time_(time) {}
   LocalTime localTime() override { return time_; }
+  void sleep(std::chrono::milliseconds delay) override { sleeps.push_back(delay); }
   void set(LocalTime time) { time_ = time; }
+
+  std::vector<std::chrono::milliseconds> sleeps;
 
  private:
   LocalTime time_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/rules.h"
 #include "support/fakes.h"
 #include "support/screen_lines.h"
 
@@ -238,6 +239,25 @@ const Case cases[] = {
       {4, "DEALER BROKE. YOU WIN.", 7},
       {5, kPause}}},
 };
+
+// The dealer's rule on its total, at both edges of every band.
+TEST(DealerTurn, MoveOnEachTotal) {
+  using rules::DealerMove;
+  struct MoveCase {
+    Real total;
+    DealerMove move;
+  };
+  // A total is two to five cards of 1 to 11.
+  const MoveCase moves[] = {
+      {2, DealerMove::hit},     {15, DealerMove::hit},    {16, DealerMove::standsSilently},
+      {17, DealerMove::stands}, {21, DealerMove::stands}, {22, DealerMove::broke},
+      {55, DealerMove::broke},
+  };
+  for (const MoveCase& m : moves) {
+    SCOPED_TRACE(m.total);
+    EXPECT_EQ(rules::dealerMove(m.total), m.move);
+  }
+}
 
 TEST(DealerTurn, PlaysPassesToEachRoundEnd) {
   for (const Case& c : cases) {

@@ -2,18 +2,22 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <iterator>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "console/reports.h"
 #include "console/run_error.h"
 #include "console/text_screen.h"
 #include "program/run_errors.h"
 #include "program/signals.h"
+#include "support/fakes.h"
 
 namespace vellora {
 namespace {
@@ -180,21 +184,20 @@ TEST(RunErrors, ReportLayoutAtTheCursor) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    TextScreen screen;
-    screen.initScreen();
-    screen.setColor(14);
+    test::FakeConsole fake;
+    TextScreen& screen = fake.console.screen();
+    fake.console.setColor(14);
     screen.setCursor(c.row, 1);
     for (const char ch : c.before) {
       screen.putGlyph(static_cast<std::uint8_t>(ch));
     }
     if (c.kind == Kind::fatal) {
-      writeFatalReport(screen, error);
+      fake.console.reportFatal(error);
     } else {
-      writeBreak(screen);
+      fake.console.reportBreak();
     }
     if (c.prompt) {
-      writeEndPromptStart(screen);
-      writeEndPromptEnd(screen);
+      fake.console.endOfRunPrompt();
     }
     for (const Row& row : c.rows) {
       SCOPED_TRACE(row.row);
@@ -205,23 +208,119 @@ TEST(RunErrors, ReportLayoutAtTheCursor) {
 }
 
 TEST(RunErrors, ReportsAreLightGreyWhateverTheGameLastSet) {
-  TextScreen screen;
-  screen.initScreen();
-  screen.setColor(0);
-  writeBreak(screen);
-  writeEndPromptStart(screen);
-  EXPECT_EQ(screen.cell(1, 1), (Cell{'*', 7}));
-  EXPECT_EQ(screen.cell(2, 1), (Cell{'H', 7}));
+  test::FakeConsole fake;
+  fake.console.setColor(0);
+  fake.console.reportBreak();
+  fake.console.endOfRunPrompt();
+  EXPECT_EQ(fake.console.screen().cell(1, 1), (Cell{'*', 7}));
+  EXPECT_EQ(fake.console.screen().cell(2, 1), (Cell{'H', 7}));
 }
 
 TEST(RunErrors, LowLevelReportTakesThreeLineEnds) {
-  TextScreen screen;
-  screen.initScreen();
-  screen.setCursor(5, 20);
-  writeLowLevelReport(screen, kUnexpectedFailure);
-  EXPECT_EQ(trimmedRow(screen, 6), "run-time error R6015");
-  EXPECT_EQ(trimmedRow(screen, 7), "- unexpected interrupt");
-  EXPECT_EQ(screen.getCursor(), (CursorPos{8, 1}));
+  test::FakeConsole fake;
+  fake.console.screen().setCursor(5, 20);
+  fake.console.reportLowLevelFailure(kUnexpectedFailure);
+  EXPECT_EQ(trimmedRow(fake.console.screen(), 6), "run-time error R6015");
+  EXPECT_EQ(trimmedRow(fake.console.screen(), 7), "- unexpected interrupt");
+  EXPECT_EQ(fake.console.screen().getCursor(), (CursorPos{8, 1}));
+}
+
+// Everything the end-of-run prompt does, in order, noted by the seams it goes through.
+struct PromptLog {
+  std::vector<std::string> events;
+};
+
+class LoggingDisplay : public test::FakeDisplay {
+ public:
+  explicit LoggingDisplay(PromptLog& log) : log_(log) {}
+  void present(const TextScreen& screen) override {
+    const int row = screen.getCursor().row;
+    log_.events.push_back("present, row " + std::to_string(row) + ": " + trimmedRow(screen, row));
+  }
+
+ private:
+  PromptLog& log_;
+};
+
+// Keys typed ahead of the prompt, and the one pressed once it has been seen.
+class PromptKeys : public KeySource {
+ public:
+  explicit PromptKeys(PromptLog& log) : log_(log) {}
+  Key waitKey() override {
+    log_.events.push_back("key");
+    if (!ahead.empty()) {
+      const Key key = ahead.front();
+      ahead.pop_front();
+      return key;
+    }
+    return Key::chr('y');
+  }
+  bool keyWaiting() override { return !ahead.empty(); }
+  void discardTypeahead() override {
+    log_.events.push_back("discard");
+    ahead.clear();
+  }
+
+  std::deque<Key> ahead;
+
+ private:
+  PromptLog& log_;
+};
+
+class LoggingClock : public test::FixedClock {
+ public:
+  explicit LoggingClock(PromptLog& log) : log_(log) {}
+  void sleep(std::chrono::milliseconds delay) override {
+    log_.events.push_back("sleep " + std::to_string(delay.count()) + " ms");
+  }
+
+ private:
+  PromptLog& log_;
+};
+
+TEST(RunErrors, EndOfRunPromptIsSeenBeforeItTakesAFreshKey) {
+  PromptLog log;
+  LoggingDisplay display(log);
+  PromptKeys keys(log);
+  LoggingClock clock(log);
+  TonePlayer tones{TonePlayer::Drive::manual};
+  Console console{display, keys, clock, tones};
+  console.initScreen();
+  console.printText("BET? 12", PrintEnding::stay);
+  keys.ahead = {Key::chr('x'), Key::chr(13)};
+  log.events.clear();
+
+  console.endOfRunPrompt();
+  // A key typed before the prompt was shown for a moment does not answer it.
+  const std::vector<std::string> expected = {
+      "present, row 2: Hit any key to return to system", "sleep 250 ms", "discard", "key", "present, row 3: ",
+  };
+  EXPECT_EQ(log.events, expected);
+  EXPECT_EQ(console.screen().getCursor(), (CursorPos{3, 1}));
+  EXPECT_EQ(trimmedRow(console.screen(), 3), "") << "the key is not shown";
+}
+
+TEST(RunErrors, BreakDropsTheKeysTypedAhead) {
+  test::FakeConsole fake;
+  fake.keys.type("12\r");
+  fake.console.reportBreak();
+  EXPECT_TRUE(fake.keys.keys.empty());
+  EXPECT_EQ(fake.keys.discards, 1);
+}
+
+// A failure before the screen was set up (the display could not be opened) leaves nothing to
+// write on: the reports write nothing and nothing is shown.
+TEST(RunErrors, ReportsNeedAScreenThatWasSetUp) {
+  test::ConsoleOn<test::ScriptedKeys> fake;
+  fake.keys.type("x");
+  fake.console.reportFatal(RunError(ErrorCode::illegalFunctionCall));
+  fake.console.reportBreak();
+  fake.console.reportLowLevelFailure(kUnexpectedFailure);
+  fake.console.present();
+  EXPECT_FALSE(fake.console.screen().used());
+  EXPECT_EQ(fake.console.screen().toString(), TextScreen().toString());
+  EXPECT_EQ(fake.display.presents, 0);
+  EXPECT_EQ(fake.keys.discards, 1) << "the break still drops the keys typed ahead";
 }
 
 bool isBlocked(int signal_number) {

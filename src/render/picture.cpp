@@ -1,0 +1,93 @@
+#include "render/picture.h"
+
+#include <bit>
+#include <cstring>
+
+namespace vellora {
+
+namespace {
+
+constexpr std::uint8_t kFullBlock = 219;       // the cursor in overwrite mode
+constexpr std::uint8_t kLowerHalfBlock = 220;  // the cursor in insert mode
+
+// One glyph row of 8 pixels, as the 8 bytes it occupies in the picture: 0xFF where the row's bit is
+// set, 0 elsewhere. ANDed with a colour number repeated 8 times it gives the row's pixels at once.
+using PixelRow = std::uint64_t;
+
+constexpr std::array<PixelRow, 256> makePixelMasks() {
+  std::array<PixelRow, 256> masks{};
+  for (int bits = 0; bits < 256; ++bits) {
+    PixelRow mask = 0;
+    for (int x = 0; x < kGlyphWidth; ++x) {
+      if ((bits >> (kGlyphWidth - 1 - x)) & 1) {
+        // Pixel x is the picture's byte x of the row, wherever the machine keeps that byte in a word.
+        const int byte = std::endian::native == std::endian::little ? x : kGlyphWidth - 1 - x;
+        mask |= PixelRow{0xFF} << (8 * byte);
+      }
+    }
+    masks[static_cast<std::size_t>(bits)] = mask;
+  }
+  return masks;
+}
+
+constexpr std::array<PixelRow, 256> kPixelMasks = makePixelMasks();
+
+// A colour number in all 8 bytes. Colour numbers are 4 bits, so nothing outside 0-15 reaches the
+// picture.
+constexpr PixelRow repeated(int color) {
+  return static_cast<PixelRow>(color & 0x0F) * PixelRow{0x0101010101010101};
+}
+
+std::uint8_t* cellOrigin(Picture& out, int row, int column) {
+  return out.data() + static_cast<std::size_t>((row - 1) * kGlyphHeight * kPictureWidth) +
+         static_cast<std::size_t>((column - 1) * kGlyphWidth);
+}
+
+const std::uint8_t* glyphRows(std::uint8_t code) {
+  return kVgaFont.data() + static_cast<std::size_t>(code) * kGlyphHeight;
+}
+
+}  // namespace
+
+const std::array<std::uint32_t, 16> kPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+void drawCell(Picture& out, int row, int column, Cell cell) {
+  const std::uint8_t* glyph = glyphRows(cell.code);
+  const PixelRow color = repeated(cell.color);
+  std::uint8_t* pixels = cellOrigin(out, row, column);
+  for (int y = 0; y < kGlyphHeight; ++y, pixels += kPictureWidth) {
+    const PixelRow drawn = kPixelMasks[glyph[y]] & color;
+    std::memcpy(pixels, &drawn, sizeof drawn);
+  }
+}
+
+void drawCursor(Picture& out, CursorPos at, bool insert_mode, int color) {
+  if (at.row < 1 || at.row > TextScreen::kRows || at.column < 1 || at.column > TextScreen::kColumns) {
+    return;
+  }
+  const std::uint8_t* glyph = glyphRows(insert_mode ? kLowerHalfBlock : kFullBlock);
+  const PixelRow flip = repeated(color);
+  std::uint8_t* pixels = cellOrigin(out, at.row, at.column);
+  for (int y = 0; y < kGlyphHeight; ++y, pixels += kPictureWidth) {
+    PixelRow row = 0;
+    std::memcpy(&row, pixels, sizeof row);
+    row ^= kPixelMasks[glyph[y]] & flip;
+    std::memcpy(pixels, &row, sizeof row);
+  }
+}
+
+void renderPicture(const ScreenSnapshot& screen, Picture& out) {
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
+    for (int column = 1; column <= TextScreen::kColumns; ++column) {
+      drawCell(out, row, column, screen.cell(row, column));
+    }
+  }
+  if (screen.cursor_shown) {
+    drawCursor(out, screen.cursor, screen.cursor_insert, screen.color);
+  }
+}
+
+}  // namespace vellora
