@@ -14,7 +14,7 @@
 namespace {
 
 constexpr std::string_view kPlayingHint =
-    "Type a number and press Enter.  Ins: insert mode.  Ctrl-T: function-key line.  Ctrl-C: break off.";
+    "Type a number and press Enter.  Ins: insert mode.  Ctrl-C: break off.";
 constexpr std::string_view kEndedHint = "The game has ended. Press a key to play it again.";
 
 // Where the page writes a key event's key and code, as UTF-8 with a terminating zero. The page calls
@@ -73,7 +73,7 @@ int main() {
       TonePlayer tones(TonePlayer::Drive::manual);
       web::WebFrontEnd front_end(waitForPage);
       Console console(front_end.display(), front_end.keys(), clock, tones);
-      const SessionResult result = runSession(console, front_end, tones, true);
+      const SessionResult result = runSession(console, front_end, true);
       if (!result.error_output.empty()) {
         web::page::logError(result.error_output);
       }

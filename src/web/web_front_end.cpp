@@ -96,4 +96,12 @@ LocalTime PageClock::localTime() {
   return page::localTime();
 }
 
+void PageClock::sleep(std::chrono::milliseconds delay) {
+  // Keys that arrive meanwhile wake the wait early; they stay queued, and the sleep goes on.
+  const double until_ms = page::nowMs() + static_cast<double>(delay.count());
+  for (double left_ms = static_cast<double>(delay.count()); left_ms > 0; left_ms = until_ms - page::nowMs()) {
+    page::wait(left_ms);
+  }
+}
+
 }  // namespace vellora::web

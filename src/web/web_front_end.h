@@ -72,10 +72,11 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
       std::make_unique<std::array<std::uint32_t, kPictureWidth * kPictureHeight>>();
 };
 
-// The time of day by the page's own clock.
+// The time of day by the page's own clock; a sleep gives the page its thread back meanwhile.
 class PageClock final : public Clock {
  public:
   LocalTime localTime() override;
+  void sleep(std::chrono::milliseconds delay) override;
 };
 
 }  // namespace vellora::web

@@ -221,6 +221,7 @@ async def test_break(browser, site, tool, failures, scratch):
                    "break: the reference shows no break:\n" + text)
     page = await open_game(browser, site, GAME_TIME)
     if await play_script(page, "break", BREAK, pictures, failures):
+        await asyncio.sleep(0.5)  # the prompt drops what is typed in its first moment
         await page.key(SPACE)
         await check_ended_and_restart(page, "break", pictures["title"], failures)
     await browser.close_page(page)

@@ -41,6 +41,7 @@ class FixedClock final : public Clock {
  public:
   explicit FixedClock(LocalTime time) : time_(time) {}
   LocalTime localTime() override { return time_; }
+  void sleep(std::chrono::milliseconds) override {}
 
  private:
   LocalTime time_;
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     TonePlayer tones(TonePlayer::Drive::manual);
     Console console(front_end.display(), front_end.keys(), clock, tones);
     front_end.watch(console.screen());
-    runSession(console, front_end, tones, true);
+    runSession(console, front_end, true);
     std::cout << console.screen().toString() << "\n";
   } catch (const std::exception& error) {
     std::cerr << "vellora_web_reference: " << error.what() << "\n";
