@@ -1,3 +1,5 @@
+#include "audio_sdl/audio_sdl.h"
+
 #include <SDL.h>
 #include <dlfcn.h>
 
@@ -13,10 +15,10 @@
 #include <string_view>
 #include <thread>
 
+#include "console/tone_synth.h"
 #include "program/thread_signals.h"
 #include "program/tone_clock.h"
-#include "console/tone_synth.h"
-#include "audio_sdl/audio_sdl.h"
+#include "program/tone_driver_waits.h"
 
 namespace vellora {
 
@@ -57,14 +59,24 @@ void silenceAlsaErrors() {
 // holding up the title screen; once it is open, the clock is retired while the player is idle and
 // the device's callback takes over, so no tone is split between the two drivers. When no device can
 // be had, the clock simply goes on. While the tones rest, the device is closed (see run()).
+//
+// SDL may have other users in the program (a window), so only its audio subsystem is ours: started
+// and ended on the opener thread, which owns it, and SDL as a whole is ended only by whichever of
+// its users is the last to go.
 class SdlToneOutput final : public ToneOutput {
  public:
   explicit SdlToneOutput(TonePlayer& player) : player_(player) {
+    // SDL's hints are process-wide and unguarded: they are set here, on the thread that builds the
+    // program and its front end, before the opener thread reads them.
+    // The program handles its own signals; SDL must not install handlers of its own.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vellora");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Tones");
     clock_.emplace(player_);
     opener_ = std::thread([this] {
+      blockAsynchronousSignals();
       run();
-      // SDL keeps per-thread error state that only this call frees for a thread it did not start.
-      SDL_TLSCleanup();
+      endAudio();
     });
   }
 
@@ -74,13 +86,7 @@ class SdlToneOutput final : public ToneOutput {
   ~SdlToneOutput() override {
     requestStop();
     opener_.join();
-    if (device_ != 0) {
-      SDL_CloseAudioDevice(device_);
-    }
     clock_->join();
-    // SDL is used for audio alone, so SDL_Quit is the subsystem's end; unlike SDL_QuitSubSystem it
-    // also frees the hints set at open.
-    SDL_Quit();
   }
 
   void requestStop() override {
@@ -96,15 +102,11 @@ class SdlToneOutput final : public ToneOutput {
 
  private:
   void run() {
-    blockAsynchronousSignals();
-    // The program handles its own signals; SDL must not install handlers of its own.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Vellora");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Tones");
     silenceAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return;
     }
+    audio_started_ = true;
     // Drivers that only pretend to play would give worse timing than the clock.
     const char* driver = SDL_GetCurrentAudioDriver();
     if (driver == nullptr || std::string_view(driver) == "dummy" || std::string_view(driver) == "disk") {
@@ -140,13 +142,13 @@ class SdlToneOutput final : public ToneOutput {
     // again for the next one. The player is idle all that time, so no tone is cut: the next one
     // simply starts once the stream runs again.
     for (;;) {
-      if (!player_.waitUntilIdleFor(kCloseAfterIdle, stop_.get_token())) {
+      if (!waitUntilIdleFor(player_, kCloseAfterIdle, stop_.get_token())) {
         return;
       }
       engaged_.store(false, std::memory_order_release);
       SDL_CloseAudioDevice(device_);
       device_ = 0;
-      if (!player_.waitUntilActive(stop_.get_token())) {
+      if (!waitUntilActive(player_, stop_.get_token())) {
         return;
       }
       if (!openDevice()) {
@@ -172,7 +174,28 @@ class SdlToneOutput final : public ToneOutput {
 
   // Without a device for the rest of the run, SDL's audio subsystem is ended at once: some of its
   // drivers keep a thread that looks for new devices every second.
-  static void giveUpDevice() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+  void giveUpDevice() {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    audio_started_ = false;
+  }
+
+  // The opener's last steps. The subsystem is ended exactly once: ending it also ends SDL's events
+  // once for it, which a window relies on. SDL's process-wide leftovers (hints, the thread's error
+  // state) go with SDL_Quit, but only when nothing else uses SDL; a window still open ends SDL itself.
+  void endAudio() {
+    if (device_ != 0) {
+      SDL_CloseAudioDevice(device_);
+      device_ = 0;
+    }
+    if (audio_started_) {
+      giveUpDevice();
+    }
+    if (SDL_WasInit(0) == 0) {
+      SDL_Quit();
+    }
+    // SDL keeps per-thread error state that only this call frees for a thread it did not start.
+    SDL_TLSCleanup();
+  }
 
   void startClock() {
     const std::lock_guard lock(clock_mutex_);
@@ -249,7 +272,9 @@ class SdlToneOutput final : public ToneOutput {
   std::stop_source stop_;
   std::atomic<bool> stopping_{false};
   std::atomic<bool> engaged_{false};  // publishes synth_ to the callback
+  // The opener thread's own: the open device, and whether the audio subsystem is started.
   SDL_AudioDeviceID device_ = 0;
+  bool audio_started_ = false;
   int rate_hz_ = kFallbackRateHz;
   // Whether the open device's stream has started: set by its first callback.
   std::mutex stream_mutex_;

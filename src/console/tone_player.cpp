@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/run_error.h"
+#include "console/tick_clock.h"
 
 namespace vellora {
 
@@ -33,7 +34,10 @@ double roundHalfEven(double value) {
 
 }  // namespace
 
-TonePlayer::TonePlayer(Drive drive) : drive_(drive) {}
+TonePlayer::TonePlayer(Drive drive) : mode_(drive == Drive::manual ? Mode::manual : Mode::background) {}
+
+TonePlayer::TonePlayer(TickClock& clock, TickListener* listener)
+    : mode_(Mode::clocked), clock_(&clock), listener_(listener) {}
 
 void TonePlayer::playTone(int frequency_hz, Real duration_ticks, std::source_location where) {
   const auto bits = std::bit_cast<std::uint32_t>(duration_ticks);
@@ -58,6 +62,7 @@ void TonePlayer::playTone(int frequency_hz, Real duration_ticks, std::source_loc
   }
 
   std::unique_lock lock(mutex_);
+  catchUpLocked(lock);
   waitFor(lock, WaitFor::roomForTone);
   const std::uint32_t length = n + n / 2;
   const auto length_ticks = static_cast<std::uint16_t>(length > kMaxLengthTicks ? kMaxLengthTicks : length);
@@ -76,6 +81,11 @@ void TonePlayer::playTone(int frequency_hz, Real duration_ticks, std::source_loc
     // so nothing sounds before the tone's own first tick.
     active_ = true;
     ++starts_;
+    if (mode_ == Mode::clocked) {
+      clock_->start();
+      clock_ticks_ = 0;
+      lag_ticks_ = 0;
+    }
     changed_.notify_all();
   }
 }
@@ -83,6 +93,7 @@ void TonePlayer::playTone(int frequency_hz, Real duration_ticks, std::source_loc
 void TonePlayer::beep() {
   {
     std::unique_lock lock(mutex_);
+    catchUpLocked(lock);
     waitFor(lock, WaitFor::idle);
   }
   if (bell_) {
@@ -91,12 +102,20 @@ void TonePlayer::beep() {
 }
 
 void TonePlayer::stopAllTones() {
+  bool cut_off = false;
+  std::uint64_t after_tick = 0;
   {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    catchUpLocked(lock);
+    cut_off = active_;
+    after_tick = clock_ticks_;
     stopLocked();
     ++stops_;
   }
   changed_.notify_all();
+  if (cut_off && listener_ != nullptr) {
+    listener_->stopped(after_tick);
+  }
 }
 
 void TonePlayer::setBeforeWait(std::function<void()> hook) {
@@ -143,31 +162,16 @@ bool TonePlayer::active() const {
   return active_;
 }
 
-bool TonePlayer::waitUntilActive() {
+bool TonePlayer::waitUntilActive(const std::function<bool()>& give_up) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [this] { return active_ || stop_requested_; });
-  return !stop_requested_;
+  const auto stopped = [&] { return stop_requested_ || (give_up && give_up()); };
+  changed_.wait(lock, [&] { return active_ || stopped(); });
+  return !stopped();
 }
 
-bool TonePlayer::waitUntilActive(std::stop_token stop) {
-  // The callback runs in the thread that requests the stop; taking the lock before notifying makes
-  // sure the waiter is either still before its check or already blocked, never in between.
-  const std::stop_callback wake(stop, [this] {
-    std::lock_guard lock(mutex_);
-    changed_.notify_all();
-  });
+bool TonePlayer::waitUntilIdleFor(std::chrono::milliseconds quiet, const std::function<bool()>& give_up) {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, [&] { return active_ || stop_requested_ || stop.stop_requested(); });
-  return !stop_requested_ && !stop.stop_requested();
-}
-
-bool TonePlayer::waitUntilIdleFor(std::chrono::milliseconds quiet, std::stop_token stop) {
-  const std::stop_callback wake(stop, [this] {
-    std::lock_guard lock(mutex_);
-    changed_.notify_all();
-  });
-  std::unique_lock lock(mutex_);
-  const auto stopped = [&] { return stop_requested_ || stop.stop_requested(); };
+  const auto stopped = [&] { return stop_requested_ || (give_up && give_up()); };
   for (;;) {
     changed_.wait(lock, [&] { return !active_ || stopped(); });
     if (stopped()) {
@@ -184,6 +188,13 @@ bool TonePlayer::waitUntilIdleFor(std::chrono::milliseconds quiet, std::stop_tok
   }
 }
 
+void TonePlayer::wakeDrivers() {
+  // Taken before notifying, so that a driver is either still before its look at `give_up` or
+  // already blocked, never in between.
+  const std::lock_guard lock(mutex_);
+  changed_.notify_all();
+}
+
 void TonePlayer::requestStop(int signal_number) {
   std::lock_guard lock(mutex_);
   if (!stop_requested_) {
@@ -191,6 +202,24 @@ void TonePlayer::requestStop(int signal_number) {
     stop_signal_ = signal_number;
   }
   changed_.notify_all();
+}
+
+void TonePlayer::runDueTicks() {
+  if (mode_ != Mode::clocked) {
+    return;
+  }
+  std::unique_lock lock(mutex_);
+  // The game is waiting elsewhere, so it has caught up with the clock.
+  lag_ticks_ = 0;
+  catchUpLocked(lock);
+}
+
+std::optional<std::uint64_t> TonePlayer::nextTickDue() const {
+  const std::lock_guard lock(mutex_);
+  if (mode_ != Mode::clocked || !active_) {
+    return std::nullopt;
+  }
+  return clock_ticks_ + 1;
 }
 
 int TonePlayer::waitingCount() const {
@@ -259,15 +288,60 @@ void TonePlayer::waitFor(std::unique_lock<std::mutex>& lock, WaitFor what) {
     hook();
     lock.lock();
   }
+  bool slept = false;
   while (!satisfiedLocked(what) && !latched()) {
     if (stop_requested_) {
       throw StopRequest(stop_signal_);
     }
-    if (drive_ == Drive::manual) {
-      tickLocked();
-    } else {
-      changed_.wait(lock);
+    switch (mode_) {
+      case Mode::manual:
+        tickLocked();
+        break;
+      case Mode::background:
+        changed_.wait(lock);
+        break;
+      case Mode::clocked: {
+        // An unsatisfied wait means a tone is sounding or queued, so there is a tick to run.
+        const std::uint64_t due = clock_->ticksDue();
+        if (due > clock_ticks_ || slept) {
+          // After a sleep the tick slept for runs even if the clock has not moved: a clock that
+          // stands still must not stop the tones.
+          clockedTickLocked(lock);
+          lag_ticks_ = due > clock_ticks_ ? due - clock_ticks_ : 0;
+          slept = false;
+        } else {
+          const std::uint64_t next = clock_ticks_ + 1;
+          lock.unlock();
+          clock_->sleepUntilTick(next);
+          lock.lock();
+          slept = true;
+        }
+        break;
+      }
     }
+  }
+}
+
+void TonePlayer::catchUpLocked(std::unique_lock<std::mutex>& lock) {
+  if (mode_ != Mode::clocked) {
+    return;
+  }
+  const std::uint64_t due = clock_->ticksDue();
+  const std::uint64_t reached = due > lag_ticks_ ? due - lag_ticks_ : 0;
+  while (active_ && clock_ticks_ < reached) {
+    clockedTickLocked(lock);
+  }
+}
+
+void TonePlayer::clockedTickLocked(std::unique_lock<std::mutex>& lock) {
+  tickLocked();
+  ++clock_ticks_;
+  if (listener_ != nullptr) {
+    const std::uint64_t tick = clock_ticks_;
+    const SpeakerState state = speaker_;
+    lock.unlock();
+    listener_->ticked(tick, state);
+    lock.lock();
   }
 }
 

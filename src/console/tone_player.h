@@ -6,12 +6,15 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <stop_token>
+#include <optional>
 
 #include "console/real.h"
 #include "console/source_location.h"
 
 namespace vellora {
+
+class TickClock;
+class TickListener;
 
 // What the speaker does after a player tick.
 struct SpeakerState {
@@ -30,8 +33,11 @@ struct TickReport {
 
 // The background tone player: a ring of 5-byte tone records, driven by player ticks of 2048 timer
 // counts (about 1.7164 ms). The game's side (playTone, beep, stopAllTones) and the driver's side
-// (tick) share the fields under one lock; the game's waits block on a condition variable that the
-// tick signals.
+// (the ticks) share the fields under one lock. One model with two drives, which differ only in how
+// the game's side waits: on the background drive other threads run the ticks and the waits block on
+// a condition variable that the ticks signal; on the clocked drive the game's one thread runs the
+// ticks itself as a clock makes them due, and sleeps on that clock in between, never on the
+// condition variable.
 class TonePlayer {
  public:
   static constexpr double kTimerHz = 1193182.0;
@@ -46,6 +52,10 @@ class TonePlayer {
   enum class Drive { background, manual };
 
   explicit TonePlayer(Drive drive = Drive::background);
+  // The clocked drive, for a program with one thread: the game's side runs the ticks that `clock`
+  // says are due whenever it calls in, and while it waits it runs them as they fall due, sleeping
+  // on `clock` in between. `listener`, if given, hears every tick run and every stop.
+  explicit TonePlayer(TickClock& clock, TickListener* listener = nullptr);
 
   // Queues a tone of `duration_ticks` system clock ticks; waits first until at most one tone is
   // waiting and the sounding one is in its last tick. Raises "Illegal function call" on bad
@@ -62,8 +72,9 @@ class TonePlayer {
   // Sounds the console's bell.
   void setBell(std::function<void()> hook);
 
-  // The driver's side: runs one player tick if the player is active and returns the speaker's
-  // state after it. Cheap, never blocks beyond the shared lock.
+  // The driver's side of the background drive (and a test's on the manual one): runs one player
+  // tick if the player is active and returns the speaker's state after it. Cheap, never blocks
+  // beyond the shared lock. The clocked drive runs its own ticks.
   SpeakerState tick();
   // The same tick, with what a device that sounds the ticks later needs in order to place a stop
   // made meanwhile: see TickReport.
@@ -72,15 +83,25 @@ class TonePlayer {
   std::uint64_t stopCount() const;
   SpeakerState speaker() const;
   bool active() const;
-  // Blocks a driver thread until the player is active; false once a stop was requested.
-  bool waitUntilActive();
-  // The same, and also false once `stop` is requested (a driver being retired or shut down).
-  bool waitUntilActive(std::stop_token stop);
+  // For the background drive's threads. Blocks a driver thread until the player is active; false once a stop
+  // was requested, or once `give_up` holds. Whoever makes `give_up` hold calls wakeDrivers() afterwards.
+  bool waitUntilActive(const std::function<bool()>& give_up = {});
   // Blocks a driver thread until the player has been idle for `quiet` without a break (a sound
-  // device can then rest); false once a stop is requested, of the game or of `stop`.
-  bool waitUntilIdleFor(std::chrono::milliseconds quiet, std::stop_token stop);
+  // device can then rest); false once a stop is requested, or once `give_up` holds.
+  bool waitUntilIdleFor(std::chrono::milliseconds quiet, const std::function<bool()>& give_up = {});
+  // Wakes the driver threads' waits so that they look at their `give_up` again.
+  void wakeDrivers();
   // Wakes every wait; the game's side then throws StopRequest(signal_number).
   void requestStop(int signal_number);
+
+  // The clocked drive's side for the times the game waits elsewhere (a front end waiting for a key
+  // on the same thread): runs every tick that is due by the clock. Nothing else runs them between
+  // the game's calls.
+  void runDueTicks();
+  // The clocked drive: after runDueTicks, the tick (in the clock's count) that falls due next while
+  // a tone is sounding or queued, so that a front end knows how long it may sleep; nothing while
+  // the player is idle, as then no tick falls due until a tone is queued.
+  std::optional<std::uint64_t> nextTickDue() const;
 
   // Observers for tests.
   int waitingCount() const;
@@ -90,14 +111,20 @@ class TonePlayer {
   std::uint64_t ticksRun() const;  // player ticks run since construction
 
  private:
+  enum class Mode { background, manual, clocked };
   // What a blocked call of the game's side is waiting for.
   enum class WaitFor { roomForTone, queueRoom, idle };
   static constexpr int kWaitKinds = 3;
 
   bool satisfiedLocked(WaitFor what) const;
-  // Blocks (or, on manual drive, runs ticks) until `what` holds. Hands the screen over first, and
-  // only when a wait is needed at all.
+  // Blocks (or, on the manual and clocked drives, runs ticks) until `what` holds. Hands the screen over
+  // first, and only when a wait is needed at all.
   void waitFor(std::unique_lock<std::mutex>& lock, WaitFor what);
+  // Clocked drive: runs the ticks the game's side has reached by the clock. Does nothing on the
+  // other drives.
+  void catchUpLocked(std::unique_lock<std::mutex>& lock);
+  // Clocked drive: one tick, told to the listener with the lock let go meanwhile.
+  void clockedTickLocked(std::unique_lock<std::mutex>& lock);
   // Returns whether the tick let a blocked call go on.
   bool tickLocked();
   void stopLocked();
@@ -105,7 +132,7 @@ class TonePlayer {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  Drive drive_;
+  Mode mode_;
   std::array<std::uint8_t, kQueueBytes> queue_{};
   int head_ = 0;  // index of the oldest record's first byte
   int used_ = 0;  // bytes in use
@@ -127,6 +154,16 @@ class TonePlayer {
   int stop_signal_ = 0;
   std::function<void()> before_wait_;
   std::function<void()> bell_;
+  // The clocked drive's time.
+  TickClock* clock_ = nullptr;
+  TickListener* listener_ = nullptr;
+  std::uint64_t clock_ticks_ = 0;  // ticks run since the clock's last start
+  // How far the game's side trails the clock: when a wait's sleep wakes late, the ticks that fell
+  // due meanwhile are run only up to the one that lets the game go on, and the game takes its next
+  // step as if it had been let go on time. Its catch-ups trail the clock by as much, so that a stop
+  // straight after the wait still lands right after that tick. Any wait, or the front end's
+  // runDueTicks, runs the ticks by the clock again.
+  std::uint64_t lag_ticks_ = 0;
 };
 
 }  // namespace vellora

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "program/thread_signals.h"
+#include "program/tone_driver_waits.h"
 
 namespace vellora {
 
@@ -43,7 +44,7 @@ void ToneClock::join() {
 
 void ToneClock::run() {
   blockAsynchronousSignals();
-  while (!shutdown_.load() && player_.waitUntilActive(wake_.get_token())) {
+  while (!shutdown_.load() && waitUntilActive(player_, wake_.get_token())) {
     drive();
   }
 }
