@@ -1,7 +1,9 @@
 // The browser build's program: the game in the page, again and again, for as long as the page is open.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -9,6 +11,7 @@
 #include "console/tone_player.h"
 #include "program/session.h"
 #include "web/page.h"
+#include "web/page_tones.h"
 #include "web/web_front_end.h"
 
 namespace {
@@ -35,9 +38,16 @@ vellora::web::KeyEvent eventOf(int modifiers) {
   return event;
 }
 
-void waitForPage() {
-  vellora::web::page::wait(-1);
-}
+// The page's clock and sound, as the tone drive sees them.
+class Page final : public vellora::web::PageTime, public vellora::web::SoundOutput {
+ public:
+  double nowMs() override { return vellora::web::page::nowMs(); }
+  void wait(double timeout_ms) override { vellora::web::page::wait(timeout_ms); }
+  int sampleRateHz() override { return vellora::web::page::soundRateHz(); }
+  void play(std::span<const float> samples, bool starts) override {
+    vellora::web::page::playSound(samples.data(), samples.size(), starts);
+  }
+};
 
 }  // namespace
 
@@ -66,12 +76,25 @@ extern "C" EMSCRIPTEN_KEEPALIVE void vellora_keyboard_lost() {
 
 int main() {
   using namespace vellora;
+  Page page;
   web::PageClock clock;
   for (;;) {
     web::page::setHint(kPlayingHint);
     {
-      TonePlayer tones(TonePlayer::Drive::manual);
-      web::WebFrontEnd front_end(waitForPage);
+      web::PageTones page_tones(page, page);
+      TonePlayer tones(page_tones, &page_tones);
+      // Waiting for a key, the page has the thread; while tones sound it hands it back now and then
+      // for their ticks to be run and sounded.
+      const auto wait_for_page = [&] {
+        tones.runDueTicks();
+        page_tones.flush();
+        if (const auto next = tones.nextTickDue()) {
+          page.wait(std::max(page_tones.msUntilTick(*next), web::PageTones::kKeyWaitStepMs));
+        } else {
+          page.wait(-1);
+        }
+      };
+      web::WebFrontEnd front_end(wait_for_page);
       Console console(front_end.display(), front_end.keys(), clock, tones);
       const SessionResult result = runSession(console, front_end, true);
       if (!result.error_output.empty()) {
@@ -81,7 +104,7 @@ int main() {
     web::page::setHint(kEndedHint);
     web::pageKeys().clear();
     while (web::pageKeys().empty()) {
-      waitForPage();
+      page.wait(-1);
     }
     web::pageKeys().clear();
   }

@@ -32,6 +32,12 @@ EM_ASYNC_JS(void, vellora_page_wait, (double timeout_ms), {
 EM_JS(void, vellora_page_bell, (), {
   velloraPage.bell();
 });
+EM_JS(int, vellora_page_sound_rate, (), {
+  return velloraPage.soundRate();
+});
+EM_JS(void, vellora_page_play_sound, (const float* samples, int count, int starts), {
+  velloraPage.playSound(samples, count, starts !== 0);
+});
 // clang-format on
 
 namespace vellora::web::page {
@@ -64,6 +70,14 @@ void wait(double timeout_ms) {
 
 void bell() {
   vellora_page_bell();
+}
+
+int soundRateHz() {
+  return vellora_page_sound_rate();
+}
+
+void playSound(const float* samples, std::size_t count, bool starts) {
+  vellora_page_play_sound(samples, static_cast<int>(count), starts ? 1 : 0);
 }
 
 }  // namespace vellora::web::page

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -24,5 +25,9 @@ double nowMs();
 void wait(double timeout_ms);
 // The console's bell.
 void bell();
+// The sample rate of the page's sound; 0 while it has none.
+int soundRateHz();
+// Plays mono samples on the page's audio clock; see SoundOutput::play.
+void playSound(const float* samples, std::size_t count, bool starts);
 
 }  // namespace vellora::web::page

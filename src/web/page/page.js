@@ -4,6 +4,10 @@ var velloraPage = (function () {
   const kWidth = 640;
   const kHeight = 480;
   const kBlurredHint = 'Click the picture to give the game the keyboard.';
+  const kNoSound = 'No sound: this browser has no Web Audio.  ';
+  // How far ahead of the audio clock a playback's first samples go, so that the ticks after them,
+  // which the page lets the game run a few milliseconds late, are always there in time.
+  const kSoundLeadS = 0.03;
 
   const canvas = document.getElementById('screen');
   const hintLine = document.getElementById('hint');
@@ -16,6 +20,8 @@ var velloraPage = (function () {
   let codeText = 0;
   let wakeUp = null;
   let wakeTimer = 0;
+  let audio = null;  // the AudioContext, made on the first key; false where there is none
+  let soundAt = 0;   // where the next samples go on the audio clock
 
   // The largest whole number of device pixels per picture pixel that fits the window with the hint.
   function fit() {
@@ -28,7 +34,25 @@ var velloraPage = (function () {
   }
 
   function showHint() {
-    hintLine.textContent = document.hasFocus() || !ready ? hint : kBlurredHint;
+    const text = document.hasFocus() || !ready ? hint : kBlurredHint;
+    hintLine.textContent = (audio === false ? kNoSound : '') + text;
+  }
+
+  // Browsers let a page start its sound only in answer to the user; the first key comes before the
+  // first tone (the title screen waits for it), so the sound starts there.
+  function startSound() {
+    if (audio !== null) {
+      return;
+    }
+    const Context = window.AudioContext || window.webkitAudioContext;
+    try {
+      audio = Context ? new Context({latencyHint: 'interactive'}) : false;
+    } catch (error) {
+      audio = false;
+    }
+    if (audio === false) {
+      showHint();
+    }
   }
 
   function modifiers(event) {
@@ -60,7 +84,7 @@ var velloraPage = (function () {
       return;
     }
     if (event.type === 'keydown') {
-      velloraPage.keyboardUsed();
+      startSound();
     }
     if (!ready) {
       early.push([event.type, event.key, event.code, modifiers(event)]);
@@ -126,6 +150,25 @@ var velloraPage = (function () {
       });
     },
     bell: function () {},
-    keyboardUsed: function () {},
+    soundRate: function () {
+      return audio ? audio.sampleRate : 0;
+    },
+    // One buffer per call, placed straight after the one before: the samples come out as one stream.
+    playSound: function (address, count, starts) {
+      if (!audio || audio.state === 'closed') {
+        return;
+      }
+      const now = audio.currentTime;
+      if (starts || soundAt < now) {
+        soundAt = Math.max(soundAt, now + kSoundLeadS);
+      }
+      const buffer = audio.createBuffer(1, count, audio.sampleRate);
+      buffer.getChannelData(0).set(HEAPF32.subarray(address >> 2, (address >> 2) + count));
+      const source = audio.createBufferSource();
+      source.buffer = buffer;
+      source.connect(audio.destination);
+      source.start(soundAt);
+      soundAt += count / audio.sampleRate;
+    },
   };
 })();
