@@ -13,10 +13,12 @@ import os
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
+import tones  # noqa: E402
 
 
 class Key:
@@ -276,25 +278,83 @@ async def test_page(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
+# The jingle that follows the title screen's key: (frequency, ticks), each tone at the timer clock
+# over its divisor.
+JINGLE = [(1193182 / 1193, 165), (1193182 / 1325, 165), (1193182 / 1193, 66), (1193182 / 1325, 66),
+          (1193182 / 2386, 165)]
+FIRST_TONE_LIMIT_S = 0.200
+
+
+async def test_jingle(browser, site, tool, failures, scratch, server):
+    """The jingle as the page plays it, recorded from the sound server's null sink."""
+    pictures, _ = reference_pictures(tool, ROUND_TIME + ".00", [Picture("title")], scratch)
+    page = await open_game(browser, site, ROUND_TIME)
+    shown = await page.wait_for_picture(pictures["title"])
+    failures.check(shown == pictures["title"], "jingle: the title screen does not show")
+    recording = tones.Recording(server)
+    await asyncio.sleep(0.5)  # the recording under way
+    key_at = time.monotonic()
+    await page.key(SPACE)
+    await asyncio.sleep(1.6)
+    samples, recording_at = recording.stop()
+    await browser.close_page(page)
+
+    frequencies = [f for f, _ in JINGLE]
+    rough = tones.tone_edges(samples, frequencies)
+    if not failures.check(rough is not None, "jingle: the five tones are not heard in order"):
+        return
+    edges = tones.refine_edges(samples, rough)
+    first_s = recording_at + edges[0] / tones.RATE - key_at
+    print("  first tone %.1f ms after the key" % (first_s * 1000))
+    failures.check(0 <= first_s <= FIRST_TONE_LIMIT_S, "jingle: the first tone starts %.1f ms after the key, "
+                                                      "not within %d ms" % (first_s * 1000, FIRST_TONE_LIMIT_S * 1000))
+    margin = int(0.004 * tones.RATE)
+    for k, ((frequency, ticks), start, end) in enumerate(zip(JINGLE, edges, edges[1:])):
+        length_ms = (end - start) / tones.RATE * 1000
+        expected_ms = ticks * tones.TICK_S * 1000
+        pitch, breaks = tones.pitch_and_breaks(samples, start + margin, end - margin, 100)
+        print("  tone %d: %.2f Hz (%.2f), %.2f ms (%.2f)" % (k + 1, pitch, frequency, length_ms, expected_ms))
+        failures.check(abs(pitch - frequency) <= 0.005 * frequency,
+                       "jingle: tone %d sounds at %.2f Hz, not within 0.5 %% of %.2f Hz" % (k + 1, pitch, frequency))
+        failures.check(abs(length_ms - expected_ms) <= 2.0, "jingle: tone %d lasts %.2f ms, not within 2 ms of "
+                                                           "its %d ticks (%.2f ms)" % (k + 1, length_ms, ticks,
+                                                                                      expected_ms))
+        failures.check(not breaks, "jingle: tone %d has a gap or a jump in its wave at %s"
+                                   % (k + 1, ["%.1f ms" % (t * 1000) for t, _ in breaks[:5]]))
+    # Nothing but the jingle: no sound before it, and silence once it has faded.
+    loud = max(abs(v) for v in samples)
+    before = max((abs(v) for v in samples[:max(0, int(edges[0]) - margin)]), default=0)
+    after = max((abs(v) for v in samples[int(edges[-1]) + margin:]), default=0)
+    failures.check(before < loud / 50 and after < loud / 50,
+                   "jingle: sound outside the jingle (peak %d before it, %d after it, %d in it)" % (before, after, loud))
+
+
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)
     parser.add_argument("--reference", required=True)
     parser.add_argument("--out", default=tempfile.gettempdir())
+    parser.add_argument("--no-sound", action="store_true", help="leave out the recording of the jingle")
     args = parser.parse_args()
 
     failures = Failures(args.out)
     site = devtools.Site(args.site)
-    browser = devtools.Browser()
+    server = None if args.no_sound else tones.SoundServer()
+    browser = devtools.Browser(env=server.env if server else None)
     try:
         await browser.start()
         with tempfile.TemporaryDirectory() as scratch:
             for test in (test_page, test_round, test_whole_game, test_break):
                 print("--", test.__name__, flush=True)
                 await test(browser, site, args.reference, failures, scratch)
+            if server:
+                print("-- test_jingle", flush=True)
+                await test_jingle(browser, site, args.reference, failures, scratch, server)
     finally:
         await browser.close()
         site.close()
+        if server:
+            server.close()
     if failures.messages:
         print("%d check(s) failed" % len(failures.messages))
         return 1
