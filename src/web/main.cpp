@@ -44,8 +44,8 @@ class Page final : public vellora::web::PageTime, public vellora::web::SoundOutp
   double nowMs() override { return vellora::web::page::nowMs(); }
   void wait(double timeout_ms) override { vellora::web::page::wait(timeout_ms); }
   int sampleRateHz() override { return vellora::web::page::soundRateHz(); }
-  void play(std::span<const float> samples, bool starts) override {
-    vellora::web::page::playSound(samples.data(), samples.size(), starts);
+  void play(std::span<const float> samples, bool starts, vellora::web::SoundStream stream) override {
+    vellora::web::page::playSound(samples.data(), samples.size(), starts, static_cast<int>(stream));
   }
 };
 
@@ -94,7 +94,7 @@ int main() {
           page.wait(-1);
         }
       };
-      web::WebFrontEnd front_end(wait_for_page);
+      web::WebFrontEnd front_end(wait_for_page, [&] { page_tones.ringBell(); });
       Console console(front_end.display(), front_end.keys(), clock, tones);
       const SessionResult result = runSession(console, front_end, true);
       if (!result.error_output.empty()) {

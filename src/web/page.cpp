@@ -29,14 +29,11 @@ EM_JS(double, vellora_page_now_ms, (), {
 EM_ASYNC_JS(void, vellora_page_wait, (double timeout_ms), {
   await velloraPage.sleep(timeout_ms);
 });
-EM_JS(void, vellora_page_bell, (), {
-  velloraPage.bell();
-});
 EM_JS(int, vellora_page_sound_rate, (), {
   return velloraPage.soundRate();
 });
-EM_JS(void, vellora_page_play_sound, (const float* samples, int count, int starts), {
-  velloraPage.playSound(samples, count, starts !== 0);
+EM_JS(void, vellora_page_play_sound, (const float* samples, int count, int starts, int stream), {
+  velloraPage.playSound(samples, count, starts !== 0, stream);
 });
 // clang-format on
 
@@ -68,16 +65,12 @@ void wait(double timeout_ms) {
   vellora_page_wait(timeout_ms);
 }
 
-void bell() {
-  vellora_page_bell();
-}
-
 int soundRateHz() {
   return vellora_page_sound_rate();
 }
 
-void playSound(const float* samples, std::size_t count, bool starts) {
-  vellora_page_play_sound(samples, static_cast<int>(count), starts ? 1 : 0);
+void playSound(const float* samples, std::size_t count, bool starts, int stream) {
+  vellora_page_play_sound(samples, static_cast<int>(count), starts ? 1 : 0, stream);
 }
 
 }  // namespace vellora::web::page

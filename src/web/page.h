@@ -23,11 +23,9 @@ double nowMs();
 // Gives the page back its thread until it calls wake() (a key arrived) or `timeout_ms` have passed;
 // a negative timeout waits for the page alone. The game's whole state stays as it is meanwhile.
 void wait(double timeout_ms);
-// The console's bell.
-void bell();
 // The sample rate of the page's sound; 0 while it has none.
 int soundRateHz();
-// Plays mono samples on the page's audio clock; see SoundOutput::play.
-void playSound(const float* samples, std::size_t count, bool starts);
+// Plays mono samples of one of the page's sound streams on its audio clock; see SoundOutput::play.
+void playSound(const float* samples, std::size_t count, bool starts, int stream);
 
 }  // namespace vellora::web::page

@@ -80,13 +80,37 @@ void PageTones::flush() {
   if (pending_.empty()) {
     return;
   }
-  output_.play(pending_, playback_starts_);
+  output_.play(pending_, playback_starts_, SoundStream::tones);
   playback_starts_ = false;
   pending_.clear();
 }
 
 double PageTones::msUntilTick(std::uint64_t tick) {
   return std::max(0.0, start_ms_ + static_cast<double>(tick) * kTickMs - time_.nowMs());
+}
+
+void PageTones::ringBell() {
+  const int rate_hz = output_.sampleRateHz();
+  if (rate_hz <= 0) {
+    return;
+  }
+  struct BellSpeaker {
+    int ticks_left = kBellTicks;
+    SpeakerState tick() {
+      if (ticks_left <= 0) {
+        return {};
+      }
+      --ticks_left;
+      return {true, kBellDivisor};
+    }
+  } speaker;
+  ToneSynth synth(rate_hz, ToneSynth::kDefaultLevel, kBlockFrames);
+  // The ticks, then the synthesiser's last block and its fade.
+  const auto frames =
+      static_cast<std::size_t>(std::ceil((kBellTicks + kClosingTicks) * kTickMs / 1000.0 * rate_hz));
+  std::vector<float> samples(frames);
+  synth.render(std::span<float>(samples), speaker);
+  output_.play(samples, true, SoundStream::bell);
 }
 
 void PageTones::render() {

@@ -24,6 +24,9 @@ class PageTime {
   virtual void wait(double timeout_ms) = 0;
 };
 
+// The page's two sounds: the speaker's tones, and the console's bell, which rings over them.
+enum class SoundStream { tones = 0, bell = 1 };
+
 // Where the page's sound goes: an audio clock of its own, and the samples of each playback to be
 // played on it one after another.
 class SoundOutput {
@@ -31,9 +34,10 @@ class SoundOutput {
   virtual ~SoundOutput() = default;
   // The output's sample rate; 0 while there is none (no audio in this browser, or not yet).
   virtual int sampleRateHz() = 0;
-  // The next samples of the playback: `starts` for its first ones, which the output places a short
-  // moment ahead of its own clock (after what it still has to play); the rest follow without a gap.
-  virtual void play(std::span<const float> samples, bool starts) = 0;
+  // The next samples of a playback of `stream`: `starts` for its first ones, which the output places
+  // a short moment ahead of its own clock (after what the stream still has to play); the rest
+  // follow without a gap.
+  virtual void play(std::span<const float> samples, bool starts, SoundStream stream) = 0;
 };
 
 // The tone player's clock and its listener in the page. The ticks fall due by the page's clock, one
@@ -62,6 +66,12 @@ class PageTones final : public TickClock, public TickListener {
   void flush();
   // Milliseconds until `tick` of the current playback falls due (0 if it has).
   double msUntilTick(std::uint64_t tick);
+  // The console's bell, as the window rings it: the speaker's square wave at 896 Hz (divisor 1331)
+  // for 31/64 s, made by the same synthesiser. It does not hold up the game.
+  void ringBell();
+
+  static constexpr std::uint16_t kBellDivisor = 1331;
+  static constexpr int kBellTicks = 282;
 
  private:
   // Plays the recorded ticks to the synthesiser, one grid slot per tick.

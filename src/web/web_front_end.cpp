@@ -45,7 +45,8 @@ PageKeys& pageKeys() {
   return keys;
 }
 
-WebFrontEnd::WebFrontEnd(std::function<void()> wait_for_page) : wait_for_page_(std::move(wait_for_page)) {}
+WebFrontEnd::WebFrontEnd(std::function<void()> wait_for_page, std::function<void()> ring_bell)
+    : wait_for_page_(std::move(wait_for_page)), ring_bell_(std::move(ring_bell)) {}
 
 void WebFrontEnd::open(std::source_location /*where*/) {
   open_ = true;
@@ -71,7 +72,7 @@ void WebFrontEnd::present(const TextScreen& screen) {
 }
 
 void WebFrontEnd::bell() {
-  page::bell();
+  ring_bell_();
 }
 
 Key WebFrontEnd::waitKey() {

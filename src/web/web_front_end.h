@@ -40,8 +40,9 @@ PageKeys& pageKeys();
 // decides: until a key arrives, or until the tones next need their ticks run.
 class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
  public:
-  // `wait_for_page` returns once the page has woken the game or the tones need it.
-  explicit WebFrontEnd(std::function<void()> wait_for_page);
+  // `wait_for_page` returns once the page has woken the game or the tones need it; `ring_bell`
+  // sounds the console's bell.
+  WebFrontEnd(std::function<void()> wait_for_page, std::function<void()> ring_bell);
 
   Display& display() override { return *this; }
   KeySource& keys() override { return *this; }
@@ -63,6 +64,7 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   void show(const Picture& picture);
 
   std::function<void()> wait_for_page_;
+  std::function<void()> ring_bell_;
   bool open_ = false;
   bool shown_ = false;
   std::uint64_t shown_revision_ = 0;

@@ -278,6 +278,34 @@ async def test_page(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
+HINT = "document.getElementById('hint').textContent"
+
+
+async def test_missing(browser, site, tool, failures, scratch):
+    """A browser without Web Audio: the page says so and the game plays silently. One without
+    WebAssembly: the page says that the game cannot run there."""
+    pictures, _ = reference_pictures(tool, GAME_TIME + ".00", [Picture("title"), SPACE, Picture("bet")], scratch)
+    page = await browser.new_page()
+    await page.call("Page.addScriptToEvaluateOnNewDocument",
+                    {"source": "delete window.AudioContext; delete window.webkitAudioContext;"})
+    await page.call("Emulation.setTimezoneOverride", {"timezoneId": TIME_ZONE})
+    await page.call("Page.addScriptToEvaluateOnNewDocument", {"source": freeze_clock(GAME_TIME)})
+    await page.call("Page.navigate", {"url": site.url})
+    if await play_script(page, "no_audio", [Picture("title"), SPACE, Picture("bet")], pictures, failures):
+        hint = await page.wait_for("(%s).startsWith('No sound') && %s" % (HINT, HINT))
+        failures.check(hint and "Web Audio" in hint, "no audio: the page does not say that there is no sound: %r"
+                       % await page.evaluate(HINT))
+    await browser.close_page(page)
+
+    page = await browser.new_page()
+    await page.call("Page.addScriptToEvaluateOnNewDocument", {"source": "delete window.WebAssembly;"})
+    await page.call("Page.navigate", {"url": site.url})
+    hint = await page.wait_for("(%s).includes('WebAssembly') && %s" % (HINT, HINT))
+    failures.check(hint and "cannot" in hint, "no WebAssembly: the page does not say that the game cannot run: %r"
+                   % await page.evaluate(HINT))
+    await browser.close_page(page)
+
+
 # The jingle that follows the title screen's key: (frequency, ticks), each tone at the timer clock
 # over its divisor.
 JINGLE = [(1193182 / 1193, 165), (1193182 / 1325, 165), (1193182 / 1193, 66), (1193182 / 1325, 66),
@@ -301,7 +329,8 @@ async def test_jingle(browser, site, tool, failures, scratch, server):
 
     frequencies = [f for f, _ in JINGLE]
     rough = tones.tone_edges(samples, frequencies)
-    if not failures.check(rough is not None, "jingle: the five tones are not heard in order"):
+    if not failures.check(rough is not None, "jingle: the five tones are not heard in order (%.2f s recorded, "
+                                             "peak %d)" % (len(samples) / tones.RATE, max(map(abs, samples), default=0))):
         return
     edges = tones.refine_edges(samples, rough)
     first_s = recording_at + edges[0] / tones.RATE - key_at
@@ -344,7 +373,7 @@ async def main():
     try:
         await browser.start()
         with tempfile.TemporaryDirectory() as scratch:
-            for test in (test_page, test_round, test_whole_game, test_break):
+            for test in (test_page, test_round, test_whole_game, test_break, test_missing):
                 print("--", test.__name__, flush=True)
                 await test(browser, site, args.reference, failures, scratch)
             if server:

@@ -32,7 +32,11 @@ class VirtualTime final : public PageTime {
 class RecordedSound final : public SoundOutput {
  public:
   int sampleRateHz() override { return rate_hz; }
-  void play(std::span<const float> chunk, bool starts) override {
+  void play(std::span<const float> chunk, bool starts, SoundStream stream) override {
+    if (stream == SoundStream::bell) {
+      bells.emplace_back(chunk.begin(), chunk.end());
+      return;
+    }
     if (starts) {
       playback_starts.push_back(samples.size());
     }
@@ -42,6 +46,7 @@ class RecordedSound final : public SoundOutput {
   int rate_hz = 48000;
   std::vector<float> samples;
   std::vector<std::size_t> playback_starts;
+  std::vector<std::vector<float>> bells;
 };
 
 // The loudness of `frequency_hz` over a window of 10 ms centred on every sample: deaf to the other
@@ -189,6 +194,20 @@ TEST(PageTones, WithoutSoundTheTicksKeepTheirTime) {
   player.beep();
   EXPECT_TRUE(sound.samples.empty());
   EXPECT_NEAR(time.now_ms - started_ms, 166 * kTickMs, kTickMs);
+}
+
+TEST(PageTones, BellRingsAsTheWindowsOverTheTones) {
+  VirtualTime time;
+  RecordedSound sound;
+  PageTones tones(time, sound);
+  const double rang_ms = time.now_ms;
+  tones.ringBell();
+  EXPECT_EQ(time.now_ms, rang_ms) << "the bell holds up the game";
+  ASSERT_EQ(sound.bells.size(), 1u);
+  EXPECT_TRUE(sound.samples.empty()) << "the bell is a stream of its own";
+  const std::vector<double> edges = edgesOf(sound.bells[0], {1193182.0 / 1331}, sound.rate_hz);
+  ASSERT_EQ(edges.size(), 2u);
+  EXPECT_NEAR(edges[1] - edges[0], 282 * kTickMs, 1.5);  // 31/64 s
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ var velloraPage = (function () {
   const kNoSound = 'No sound: this browser has no Web Audio.  ';
   // How far ahead of the audio clock a playback's first samples go, so that the ticks after them,
   // which the page lets the game run a few milliseconds late, are always there in time.
-  const kSoundLeadS = 0.03;
+  const kSoundLeadS = 0.05;
 
   const canvas = document.getElementById('screen');
   const hintLine = document.getElementById('hint');
@@ -21,7 +21,7 @@ var velloraPage = (function () {
   let wakeUp = null;
   let wakeTimer = 0;
   let audio = null;  // the AudioContext, made on the first key; false where there is none
-  let soundAt = 0;   // where the next samples go on the audio clock
+  const soundAt = [0, 0];  // where each stream's next samples go on the audio clock
 
   // The largest whole number of device pixels per picture pixel that fits the window with the hint.
   function fit() {
@@ -123,11 +123,12 @@ var velloraPage = (function () {
       deliver(keys[i][0], keys[i][1], keys[i][2], keys[i][3]);
     }
   };
+  const kNoWebAssembly = 'This browser cannot run WebAssembly, which the game needs.';
   Module.onAbort = function (what) {
-    velloraPage.setHint('The game stopped: ' + what);
+    velloraPage.setHint(typeof WebAssembly !== 'object' ? kNoWebAssembly : 'The game stopped: ' + what);
   };
   if (typeof WebAssembly !== 'object') {
-    hintLine.textContent = 'This browser cannot run WebAssembly, which the game needs.';
+    hintLine.textContent = kNoWebAssembly;
   }
 
   return {
@@ -149,26 +150,26 @@ var velloraPage = (function () {
         }
       });
     },
-    bell: function () {},
     soundRate: function () {
       return audio ? audio.sampleRate : 0;
     },
-    // One buffer per call, placed straight after the one before: the samples come out as one stream.
-    playSound: function (address, count, starts) {
+    // One buffer per call, placed straight after the stream's one before: the samples come out as
+    // one stream (0: the tones, 1: the bell, which sounds over them).
+    playSound: function (address, count, starts, stream) {
       if (!audio || audio.state === 'closed') {
         return;
       }
       const now = audio.currentTime;
-      if (starts || soundAt < now) {
-        soundAt = Math.max(soundAt, now + kSoundLeadS);
+      if (starts || soundAt[stream] < now) {
+        soundAt[stream] = Math.max(soundAt[stream], now + kSoundLeadS);
       }
       const buffer = audio.createBuffer(1, count, audio.sampleRate);
       buffer.getChannelData(0).set(HEAPF32.subarray(address >> 2, (address >> 2) + count));
       const source = audio.createBufferSource();
       source.buffer = buffer;
       source.connect(audio.destination);
-      source.start(soundAt);
-      soundAt += count / audio.sampleRate;
+      source.start(soundAt[stream]);
+      soundAt[stream] += count / audio.sampleRate;
     },
   };
 })();
