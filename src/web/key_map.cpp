@@ -124,6 +124,32 @@ constexpr std::array<CursorKey, 10> kCursorKeys = {{
     {"Delete", KeyKind::del, KeyKind::unknown},
 }};
 
+// The keypad's digit keys and point, told apart by where they are: the digits while Num Lock is on
+// (the browser then names the character), the cursor keys printed beside them otherwise; with Ctrl
+// the Ctrl forms of those cursor keys, whatever Num Lock says.
+struct KeypadKey {
+  std::string_view code;
+  KeyKind plain;
+  KeyKind ctrl;
+};
+constexpr std::array<KeypadKey, 11> kKeypadKeys = {{
+    {"Numpad7", KeyKind::home, KeyKind::ctrlHome},
+    {"Numpad8", KeyKind::up, KeyKind::unknown},
+    {"Numpad9", KeyKind::pageUp, KeyKind::ctrlPageUp},
+    {"Numpad4", KeyKind::left, KeyKind::ctrlLeft},
+    {"Numpad5", KeyKind::unknown, KeyKind::unknown},
+    {"Numpad6", KeyKind::right, KeyKind::ctrlRight},
+    {"Numpad1", KeyKind::end, KeyKind::ctrlEnd},
+    {"Numpad2", KeyKind::down, KeyKind::unknown},
+    {"Numpad3", KeyKind::pageDown, KeyKind::ctrlPageDown},
+    {"Numpad0", KeyKind::insert, KeyKind::unknown},
+    {"NumpadDecimal", KeyKind::del, KeyKind::unknown},
+}};
+
+// The keypad's signs type their characters, and nothing the editor takes with Ctrl or Alt.
+constexpr std::array<std::string_view, 4> kKeypadSigns = {"NumpadDivide", "NumpadMultiply", "NumpadSubtract",
+                                                          "NumpadAdd"};
+
 // The control characters that Ctrl makes of keys other than letters, by the US layout's key and by
 // the character itself: Ctrl-2 (Ctrl-@) is 0, Ctrl-[ is Esc, Ctrl-\ 28, Ctrl-] 29, Ctrl-6 (Ctrl-^)
 // 30 and Ctrl-minus (Ctrl-_) 31.
@@ -203,6 +229,29 @@ KeyDown namedKey(const KeyEvent& event) {
   return kBrowsers;
 }
 
+std::optional<KeyDown> keypadKey(const KeyEvent& event, std::optional<char32_t> ch) {
+  for (const KeypadKey& keypad : kKeypadKeys) {
+    if (event.code == keypad.code) {
+      if (event.alt) {
+        return refused();
+      }
+      if (event.ctrl) {
+        return game(Key::of(keypad.ctrl));
+      }
+      if (ch) {
+        return game(Key::chr(static_cast<std::uint8_t>(*ch)));  // a digit or the point
+      }
+      return game(Key::of(keypad.plain));
+    }
+  }
+  for (const std::string_view sign : kKeypadSigns) {
+    if (event.code == sign && (event.ctrl || event.alt)) {
+      return refused();
+    }
+  }
+  return std::nullopt;
+}
+
 KeyDown typedCharacter(char32_t ch) {
   if (const auto code = unicodeToCp437(ch)) {
     return game(Key::chr(*code));
@@ -211,6 +260,9 @@ KeyDown typedCharacter(char32_t ch) {
 }
 
 KeyDown ctrlCharacter(const KeyEvent& event, char32_t ch) {
+  if (ch == U' ') {
+    return game(Key::chr(' '));  // the PC keyboard's Ctrl-Space is a space
+  }
   const char32_t letter = isAsciiLetter(ch) ? lowerAscii(ch) : physicalLetterOrDigit(event.code).value_or(0);
   if (isAsciiLetter(letter)) {
     return game(Key::chr(static_cast<std::uint8_t>(letter - 'a' + 1)));
@@ -224,8 +276,11 @@ KeyDown ctrlCharacter(const KeyEvent& event, char32_t ch) {
 }
 
 KeyDown altCharacter(const KeyEvent& event, char32_t ch) {
+  if (ch == U' ') {
+    return game(Key::chr(' '));
+  }
   if (isAsciiLetter(ch) || isAsciiDigit(ch)) {
-    return game(Key::of(KeyKind::alt, static_cast<std::uint8_t>(ch)));
+    return game(Key::of(KeyKind::alt, static_cast<std::uint8_t>(lowerAscii(ch))));
   }
   if (const auto physical = physicalLetterOrDigit(event.code)) {
     return game(Key::of(KeyKind::alt, static_cast<std::uint8_t>(*physical)));
@@ -249,6 +304,9 @@ KeyDown KeyMapper::keyDown(const KeyEvent& event) {
     return KeyDown{std::nullopt, true};
   }
   const std::optional<char32_t> ch = singleCodePoint(event.key);
+  if (const auto keypad = keypadKey(event, ch)) {
+    return *keypad;
+  }
   if (!ch) {
     return namedKey(event);
   }

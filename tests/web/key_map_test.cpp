@@ -81,6 +81,16 @@ TEST(KeyMapper, EditingKeysAndTheirCtrlForms) {
       {{.key = "PageDown", .code = "PageDown", .ctrl = true}, Key::of(KeyKind::ctrlPageDown), true},
       {{.key = "End", .code = "Numpad1"}, Key::of(KeyKind::end), true},  // the keypad without Num Lock
       {{.key = "Clear", .code = "Numpad5"}, kRefused, true},
+      {{.key = "Delete", .code = "NumpadDecimal"}, Key::of(KeyKind::del), true},
+      // With Ctrl the keypad gives the Ctrl forms of its cursor keys, with Num Lock on too.
+      {{.key = "7", .code = "Numpad7", .ctrl = true}, Key::of(KeyKind::ctrlHome), true},
+      {{.key = "Home", .code = "Numpad7", .ctrl = true}, Key::of(KeyKind::ctrlHome), true},
+      {{.key = "4", .code = "Numpad4", .ctrl = true}, Key::of(KeyKind::ctrlLeft), true},
+      {{.key = "8", .code = "Numpad8", .ctrl = true}, kRefused, true},
+      {{.key = ".", .code = "NumpadDecimal", .alt = true}, kRefused, true},
+      {{.key = "-", .code = "NumpadSubtract"}, Key::chr('-'), true},
+      {{.key = "-", .code = "NumpadSubtract", .ctrl = true}, kRefused, true},
+      {{.key = "+", .code = "NumpadAdd", .alt = true}, kRefused, true},
   });
 }
 
@@ -100,6 +110,7 @@ TEST(KeyMapper, CtrlMakesThePcControlCharacters) {
       {{.key = "[", .code = "BracketLeft", .ctrl = true}, Key::chr(27), true},
       {{.key = "]", .code = "BracketRight", .ctrl = true}, Key::chr(29), true},
       {{.key = "\\", .code = "Backslash", .ctrl = true}, Key::chr(28), true},
+      {{.key = " ", .code = "Space", .ctrl = true}, Key::chr(' '), true},
       {{.key = "Cancel", .code = "Pause", .ctrl = true}, Key::chr(3), true},  // Ctrl-Break
       {{.key = "Pause", .code = "Pause", .ctrl = true}, Key::chr(3), true},
       // Ctrl with other digits and signs makes no key on the PC: the browser keeps them.
@@ -118,6 +129,8 @@ TEST(KeyMapper, FunctionAltAndTheBrowsersOwnKeys) {
       {{.key = "F10", .code = "F10", .alt = true}, Key::of(KeyKind::modifiedFunction, 10), true},
       {{.key = "F13", .code = "F13"}, std::nullopt, false},
       {{.key = "x", .code = "KeyX", .alt = true}, Key::of(KeyKind::alt, 'x'), true},
+      {{.key = "X", .code = "KeyX", .shift = true, .alt = true}, Key::of(KeyKind::alt, 'x'), true},
+      {{.key = " ", .code = "Space", .alt = true}, Key::chr(' '), true},
       {{.key = "7", .code = "Digit7", .alt = true}, Key::of(KeyKind::alt, '7'), true},
       {{.key = "\xC3\xA5", .code = "KeyA", .alt = true}, Key::of(KeyKind::alt, 'a'), true},  // Option-A
       {{.key = "-", .code = "Minus", .alt = true}, kRefused, true},
