@@ -191,10 +191,10 @@ TEST(KeyMapper, AltCodeStartsAfreshAndEndsWithTheKeyboard) {
   mapper.reset();
   EXPECT_FALSE(mapper.keyUp({.key = "Alt", .code = "AltLeft"}));
 
-  // Keypad digits with Ctrl and Alt are not a code.
+  // Keypad digits with Ctrl and Alt are not a code, and no key the editor takes.
   mapper.keyDown({.key = "Alt", .code = "AltLeft", .alt = true});
   EXPECT_EQ(describe(mapper.keyDown({.key = "6", .code = "Numpad6", .ctrl = true, .alt = true}).key),
-            "no key");
+            describe(kRefused));
   EXPECT_FALSE(mapper.keyUp({.key = "Alt", .code = "AltLeft"}));
 }
 
