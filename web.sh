@@ -6,7 +6,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-[ -v VELLORA_WEB_PACKAGES ] || VELLORA_WEB_PACKAGES=(build-essential cmake emscripten console-data python3)
 
 build_only=no
 case "${1:-}" in

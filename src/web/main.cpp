@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "console/tone_player.h"
-#include "program/session.h"
+#include "session/session.h"
 #include "web/page.h"
 #include "web/page_tones.h"
 #include "web/web_front_end.h"

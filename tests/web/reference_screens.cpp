@@ -21,7 +21,7 @@
 #include "console/console.h"
 #include "console/run_error.h"
 #include "console/tone_player.h"
-#include "program/session.h"
+#include "session/session.h"
 #include "render/picture.h"
 #include "web/key_map.h"
 
