@@ -16,7 +16,7 @@ if [ -z "${VELLORA_BUILD_DIR:-}" ]; then
 else
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF >/dev/null
 fi
-targets=(vellora vellora_bench_session)
+targets=(vellora vellora_bench_session vellora_echo_floor)
 grep -q vellora_bench_audio bench/CMakeLists.txt && targets+=(vellora_bench_audio)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
@@ -43,7 +43,8 @@ elif command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; 
   done
 fi
 
-"$build/bench/vellora_bench_session" --program "$build/src/vellora" --json bench/results.json \
+"$build/bench/vellora_bench_session" --program "$build/src/app/vellora" \
+  --floor "$build/bench/vellora_echo_floor" --json bench/results.json \
   --commit "$commit" --sound-server "$server"
 if [ -x "$build/bench/vellora_bench_audio" ]; then
   echo

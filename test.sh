@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" "${VELLORA_TEST_PACKAGES[@]}"
+vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" "${VELLORA_TEST_PACKAGES[@]}" "${VELLORA_WEB_PACKAGES[@]}"
 jobs=$(vellora_jobs)
 # The system's sound libraries keep a few allocations for the life of the process.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
@@ -12,6 +12,11 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 cmake --preset asan
 cmake --build --preset asan -j "$jobs"
 ctest --preset asan -j "$jobs"
+
+# The browser build, played in headless Chromium; its canvas is compared with the native reference
+# pictures of the asan build.
+./web.sh --build-only
+/usr/bin/python3 tests/web/browser_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target vellora_tests

@@ -3,9 +3,11 @@
 // question, key-to-echo latency and the time to the title screen. The terminal's side is libvterm,
 // so "changed cells" are what a user would see change.
 //
-//   vellora_bench_session --program PATH [--rounds N] [--json FILE] [--commit SHA]
+//   vellora_bench_session --program PATH [--floor PATH] [--rounds N] [--json FILE] [--commit SHA]
 //                         [--sound-server yes|no] [--transcript FILE]
-// (--transcript: every byte the program wrote during the one-byte-per-update game)
+//   vellora_bench_session --program PATH [--floor PATH] --echo-only   (the key-to-echo figures alone)
+// (--floor: the minimal ncurses echo program, whose key-to-echo latency is the floor the game's is
+// compared with; --transcript: every byte the program wrote during the one-byte-per-update game)
 //   vellora_bench_session --program PATH --soak --rounds N [--show]   (--show: the last screen)
 //
 // A benchmark reports; it fails only when it cannot measure at all (or, with --soak, when the
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -691,57 +694,129 @@ WaitRun idleAtQuestion(const std::string& program, Sound sound) {
   return WaitRun{static_cast<double>(cpu.usedNanos()) / 1e6 / waited_s};
 }
 
-struct LatencyRun {
+struct EchoFigures {
   double median_ms = 0;
   double p99_ms = 0;
   double max_ms = 0;
+};
+
+EchoFigures echoFigures(const std::vector<double>& samples) {
+  return EchoFigures{percentile(samples, 0.5), percentile(samples, 0.99), percentile(samples, 1.0)};
+}
+
+struct LatencyRun {
   int keys = 0;
+  EchoFigures game;
+  EchoFigures floor;  // the minimal ncurses echo program (all zero without one)
   double esc_median_ms = 0;
   double esc_max_ms = 0;
   int escs = 0;
 };
 
-LatencyRun keyLatency(const std::string& program, int keys) {
-  Session session(Launch{program, Input::keyboard, Sound::off});
-  toFirstBet(session);
-  session.pumpFor(1500ms);
-  // The answer's first character goes just after "BET? ".
-  const int row = session.lastUsedRow();
-  const int column = static_cast<int>(session.trimmedRow(row).size()) + 2;
-  const auto blank = [&] {
+// A program waiting at its "BET? " question, and the cell where the answer's first character goes.
+struct EchoSession {
+  explicit EchoSession(const std::string& program) : session(Launch{program, Input::keyboard, Sound::off}) {}
+
+  void findAnswerCell() {
+    row = session.lastUsedRow();
+    column = static_cast<int>(session.trimmedRow(row).size()) + 2;
+  }
+  bool answerBlank() const {
     const std::uint32_t ch = session.charAt(row, column);
     return ch == 0 || ch == ' ';
-  };
-  std::vector<double> samples;
-  for (int i = 0; i < keys; ++i) {
-    const bool digit = i % 2 == 0;
+  }
+  // Types a digit or a Backspace and waits for the echo; the time from the write to the echo seen.
+  double echo(bool digit) {
     const Clock::time_point sent = Clock::now();
     session.type(digit ? "7" : "\x7f");
     const bool echoed = digit ? session.pumpUntil([&] { return session.charAt(row, column) == '7'; }, 2s)
-                              : session.pumpUntil(blank, 2s);
+                              : session.pumpUntil([&] { return answerBlank(); }, 2s);
     if (!echoed) {
       throw std::runtime_error("no echo of a typed key");
     }
-    samples.push_back(millis(Clock::now() - sent));
+    return millis(Clock::now() - sent);
+  }
+
+  Session session;
+  int row = 1;
+  int column = 1;
+};
+
+// Keeps the calling process, and the processes it starts, on the CPU it runs on now, until the end
+// of the scope. A wake-up that crosses CPUs costs more than an echo itself and depends on how deeply
+// the other CPU sleeps, which would drown the difference between two programs in noise.
+class OneCpu {
+ public:
+  OneCpu() {
+    if (sched_getaffinity(0, sizeof before_, &before_) != 0) {
+      return;
+    }
+    const int cpu = sched_getcpu();
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    pinned_ = cpu >= 0 && sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneCpu() {
+    if (pinned_) {
+      sched_setaffinity(0, sizeof before_, &before_);
+    }
+  }
+  OneCpu(const OneCpu&) = delete;
+  OneCpu& operator=(const OneCpu&) = delete;
+
+ private:
+  cpu_set_t before_{};
+  bool pinned_ = false;
+};
+
+// Key to echo in the game and, when `floor_program` is given, in the minimal ncurses echo program:
+// both open at once, on the benchmark's CPU, and typed at in turn, key by key, so that a change in
+// the machine's load weighs on both alike.
+LatencyRun keyLatency(const std::string& program, const std::string& floor_program, int keys) {
+  const OneCpu one_cpu;
+  EchoSession game(program);
+  toFirstBet(game.session);
+  // The opening jingle sounds for about a second after the title; wait for it to end.
+  game.session.pumpFor(1500ms);
+  game.findAnswerCell();
+  std::optional<EchoSession> floor;
+  if (!floor_program.empty()) {
+    floor.emplace(floor_program);
+    if (!floor->session.pumpUntil([&] { return floor->session.atPrompt("BET? "); }, 10s)) {
+      throw std::runtime_error("the echo floor program did not start");
+    }
+    floor->findAnswerCell();
+  }
+  std::vector<double> game_samples;
+  std::vector<double> floor_samples;
+  for (int k = 0; k < keys; ++k) {
+    game_samples.push_back(game.echo(k % 2 == 0));
+    if (floor) {
+      floor_samples.push_back(floor->echo(k % 2 == 0));
+    }
   }
   LatencyRun run;
   run.keys = keys;
-  run.median_ms = percentile(samples, 0.5);
-  run.p99_ms = percentile(samples, 0.99);
-  run.max_ms = percentile(samples, 1.0);
+  run.game = echoFigures(game_samples);
+  if (floor) {
+    run.floor = echoFigures(floor_samples);
+    floor->session.stop();
+  }
 
   // A lone Esc erases the line; the terminal can tell it from the start of a key's sequence only by
   // the time that passes after it.
+  Session& session = game.session;
   std::vector<double> escs;
   for (int i = 0; i < 20; ++i) {
     session.type("5");
-    if (!session.pumpUntil([&] { return session.charAt(row, column) == '5'; }, 2s)) {
+    if (!session.pumpUntil([&] { return session.charAt(game.row, game.column) == '5'; }, 2s)) {
       throw std::runtime_error("no echo of a typed key");
     }
     session.pumpFor(20ms);
     const Clock::time_point sent = Clock::now();
     session.type("\x1b");
-    if (!session.pumpUntil(blank, 3s)) {
+    if (!session.pumpUntil([&] { return game.answerBlank(); }, 3s)) {
       throw std::runtime_error("Esc did not erase the line");
     }
     escs.push_back(millis(Clock::now() - sent));
@@ -815,6 +890,7 @@ void printTable(const std::vector<Row>& rows) {
 
 struct Options {
   std::string program;
+  std::string floor;
   std::string json;
   std::string transcript;
   std::string commit = "unknown";
@@ -822,6 +898,7 @@ struct Options {
   int rounds = 200;
   bool soak = false;
   bool show = false;
+  bool echo_only = false;
 };
 
 Options parse(int argc, char** argv) {
@@ -836,6 +913,8 @@ Options parse(int argc, char** argv) {
     };
     if (arg == "--program") {
       options.program = value();
+    } else if (arg == "--floor") {
+      options.floor = value();
     } else if (arg == "--json") {
       options.json = value();
     } else if (arg == "--commit") {
@@ -848,6 +927,8 @@ Options parse(int argc, char** argv) {
       options.transcript = value();
     } else if (arg == "--show") {
       options.show = true;
+    } else if (arg == "--echo-only") {
+      options.echo_only = true;
     } else if (arg == "--soak") {
       options.soak = true;
     } else {
@@ -856,7 +937,8 @@ Options parse(int argc, char** argv) {
   }
   if (options.program.empty() || options.rounds < 1) {
     throw std::runtime_error(
-        "usage: vellora_bench_session --program PATH [--rounds N] [--soak [--show]] [--json FILE] [--commit "
+        "usage: vellora_bench_session --program PATH [--floor PATH] [--rounds N] [--soak [--show]] [--json "
+        "FILE] [--commit "
         "SHA] "
         "[--sound-server yes|no]");
   }
@@ -932,6 +1014,31 @@ std::string key(Sound sound) {
   return "";
 }
 
+// Key to echo, and with --floor the same for the minimal ncurses echo program and the ratio.
+void reportKeyToEcho(Report& report, const Options& options) {
+  std::fprintf(stderr, "key-to-echo latency%s ...\n", options.floor.empty() ? "" : ", and the echo floor");
+  const LatencyRun latency = keyLatency(options.program, options.floor, 1000);
+  report.section("key_to_echo");
+  report.field("keys", std::to_string(latency.keys));
+  report.figure("key to echo, median (ms)", "median_ms", latency.game.median_ms, 3);
+  report.figure("key to echo, p99 (ms)", "p99_ms", latency.game.p99_ms, 3, "<= 0.5",
+                latency.game.p99_ms <= 0.5);
+  report.figure("key to echo, max (ms)", "max_ms", latency.game.max_ms, 3);
+  if (!options.floor.empty()) {
+    report.figure("echo floor (ncurses addch), median (ms)", "floor_median_ms", latency.floor.median_ms, 3);
+    report.figure("echo floor (ncurses addch), p99 (ms)", "floor_p99_ms", latency.floor.p99_ms, 3);
+    report.figure("echo floor (ncurses addch), max (ms)", "floor_max_ms", latency.floor.max_ms, 3);
+    const double ratio = latency.game.median_ms / std::max(latency.floor.median_ms, 1e-9);
+    report.figure("key to echo, median / floor median", "median_to_floor", ratio, 3, "<= 1.2", ratio <= 1.2);
+    const double p99_ratio = latency.game.p99_ms / std::max(latency.floor.p99_ms, 1e-9);
+    report.figure("key to echo, p99 / floor p99", "p99_to_floor", p99_ratio, 3);
+  }
+  report.field("esc_count", std::to_string(latency.escs));
+  report.figure("lone Esc to its effect, median (ms)", "esc_median_ms", latency.esc_median_ms, 1, "<= 30",
+                latency.esc_median_ms <= 30);
+  report.figure("lone Esc to its effect, max (ms)", "esc_max_ms", latency.esc_max_ms, 1);
+}
+
 int bench(const Options& options) {
   // The sound device is measured with a server only when one is running (bench.sh starts a private
   // one when it can), and always without one.
@@ -997,17 +1104,7 @@ int bench(const Options& options) {
                   "cpu_ms_per_s_" + key(sound), wait.cpu_ms_per_s, 4, "< 1", wait.cpu_ms_per_s < 1);
   }
 
-  std::fprintf(stderr, "key-to-echo latency ...\n");
-  const LatencyRun latency = keyLatency(options.program, 1000);
-  report.section("key_to_echo");
-  report.field("keys", std::to_string(latency.keys));
-  report.figure("key to echo, median (ms)", "median_ms", latency.median_ms, 3);
-  report.figure("key to echo, p99 (ms)", "p99_ms", latency.p99_ms, 3, "<= 0.5", latency.p99_ms <= 0.5);
-  report.figure("key to echo, max (ms)", "max_ms", latency.max_ms, 3);
-  report.field("esc_count", std::to_string(latency.escs));
-  report.figure("lone Esc to its effect, median (ms)", "esc_median_ms", latency.esc_median_ms, 1, "<= 30",
-                latency.esc_median_ms <= 30);
-  report.figure("lone Esc to its effect, max (ms)", "esc_max_ms", latency.esc_max_ms, 1);
+  reportKeyToEcho(report, options);
 
   report.section("start_to_title");
   for (const Sound sound : {Sound::off, Sound::device, Sound::deviceWithoutServer}) {
@@ -1038,6 +1135,12 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
   try {
     const Options options = parse(argc, argv);
+    if (options.echo_only) {
+      Report report;
+      reportKeyToEcho(report, options);
+      printTable(report.rows());
+      return 0;
+    }
     return options.soak ? soak(options) : bench(options);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "vellora_bench_session: %s\n", error.what());

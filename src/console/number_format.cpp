@@ -1,11 +1,12 @@
 #include "console/number_format.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string_view>
-#include <system_error>
 
 namespace vellora {
 
@@ -23,19 +24,24 @@ struct Decimal {
   int exponent = 0;                           // of the first digit: value = d1.d2d3... * 10^exponent
 };
 
-// The leading digits of the exact decimal expansion of a positive finite magnitude.
+// The leading digits of the exact decimal expansion of a positive finite magnitude. printf's "%.*e"
+// is exact in glibc and in the browser build's C library alike, whose C++ library has no
+// floating-point std::to_chars; the digits are picked out around whatever decimal point the locale
+// writes.
 Decimal leadingDigits(Real magnitude) {
   std::array<char, kExactPrecision + 16> text{};
-  const auto result = std::to_chars(text.data(), text.data() + text.size(), static_cast<double>(magnitude),
-                                    std::chars_format::scientific, kExactPrecision);
-  const std::string_view written(text.data(), static_cast<std::size_t>(result.ptr - text.data()));
+  const int length =
+      std::snprintf(text.data(), text.size(), "%.*e", kExactPrecision, static_cast<double>(magnitude));
+  const std::string_view written(text.data(), static_cast<std::size_t>(std::max(length, 0)));
   // "d.ddd...e+XX"
-  Decimal decimal;
-  decimal.digits[0] = written[0] - '0';
-  for (int i = 1; i <= kKeptDigits; ++i) {
-    decimal.digits[static_cast<std::size_t>(i)] = written[static_cast<std::size_t>(i + 1)] - '0';
-  }
   const std::size_t e_at = written.find('e');
+  Decimal decimal;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < e_at && kept < decimal.digits.size(); ++i) {
+    if (written[i] >= '0' && written[i] <= '9') {
+      decimal.digits[kept++] = written[i] - '0';
+    }
+  }
   std::from_chars(written.data() + e_at + 1 + (written[e_at + 1] == '+' ? 1 : 0),
                   written.data() + written.size(), decimal.exponent);
   return decimal;

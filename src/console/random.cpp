@@ -1,6 +1,6 @@
 #include "console/random.h"
 
-#include <bit>
+#include "console/bit_cast.h"
 
 namespace vellora {
 
@@ -22,7 +22,7 @@ Real timeOfDay(const LocalTime& time) {
 void RandomState::randomizeFromTimer(Real time_of_day) {
   // The seed mixes the top two 16-bit words of the time's double pattern: the sign, the exponent and
   // the upper fraction bits.
-  const auto pattern = std::bit_cast<std::uint64_t>(static_cast<double>(time_of_day));
+  const auto pattern = bitCast<std::uint64_t>(static_cast<double>(time_of_day));
   const auto high_word = static_cast<std::uint32_t>(pattern >> 48);
   const auto next_word = static_cast<std::uint32_t>(pattern >> 32) & 0xFFFF;
   const std::uint32_t seed = high_word ^ next_word;

@@ -1,9 +1,12 @@
 #pragma once
 
 // std::source_location, also for compilers whose standard library cannot offer it yet (clang 14 with
-// libstdc++ 12, used for the fuzz targets and clang-tidy): the same class built on the builtins that
-// both compilers have had for years.
+// libstdc++ 12, used for the fuzz targets and clang-tidy; the browser build's libc++ 13, which has no
+// such header at all): the same class built on the builtins that both compilers have had for years.
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
+#include <version>
 
 #if !defined(__cpp_lib_source_location)
 namespace std {

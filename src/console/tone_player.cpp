@@ -1,9 +1,9 @@
 #include "console/tone_player.h"
 
-#include <bit>
 #include <cmath>
 #include <utility>
 
+#include "console/bit_cast.h"
 #include "console/run_error.h"
 #include "console/tick_clock.h"
 
@@ -40,7 +40,7 @@ TonePlayer::TonePlayer(TickClock& clock, TickListener* listener)
     : mode_(Mode::clocked), clock_(&clock), listener_(listener) {}
 
 void TonePlayer::playTone(int frequency_hz, Real duration_ticks, std::source_location where) {
-  const auto bits = std::bit_cast<std::uint32_t>(duration_ticks);
+  const auto bits = bitCast<std::uint32_t>(duration_ticks);
   if ((bits & 0x80000000u) != 0) {
     throw RunError(ErrorCode::illegalFunctionCall, where);
   }

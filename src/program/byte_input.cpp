@@ -1,27 +1,17 @@
 #include "program/byte_input.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "console/run_error.h"
 
 namespace vellora {
 
-ByteInput::ByteInput(int fd) : fd_(fd) {
-  // The wake pipe lets requestStop end a blocked poll from any thread without a timeout.
-  if (::pipe2(wake_pipe_, O_CLOEXEC | O_NONBLOCK) != 0) {
-    throw std::system_error(errno, std::generic_category(), "pipe2");
-  }
-}
+ByteInput::ByteInput(int fd) : fd_(fd) {}
 
-ByteInput::~ByteInput() {
-  ::close(wake_pipe_[0]);
-  ::close(wake_pipe_[1]);
-}
+ByteInput::~ByteInput() = default;
 
 void ByteInput::checkStop() const {
   if (const int signal_number = stop_signal_.load(); signal_number != 0) {
@@ -53,7 +43,7 @@ Key ByteInput::waitKey() {
   // Checked first, so that input that never blocks (a file) still ends at once when told to stop.
   checkStop();
   while (begin_ == end_ && !ended_) {
-    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_pipe_[0], POLLIN, 0}};
+    pollfd fds[2] = {{fd_, POLLIN, 0}, {wake_.readFd(), POLLIN, 0}};
     if (::poll(fds, 2, -1) < 0) {
       if (errno == EINTR) {
         continue;
@@ -100,9 +90,7 @@ void ByteInput::discardTypeahead() {}
 void ByteInput::requestStop(int signal_number) {
   int expected = 0;
   stop_signal_.compare_exchange_strong(expected, signal_number);
-  const char wake = 1;
-  // Non-blocking: a full pipe already wakes the poll.
-  [[maybe_unused]] const ssize_t written = ::write(wake_pipe_[1], &wake, 1);
+  wake_.wake();
 }
 
 }  // namespace vellora

@@ -7,6 +7,7 @@
 
 #include "console/keys.h"
 #include "console/seams.h"
+#include "program/wake_pipe.h"
 
 namespace vellora {
 
@@ -36,7 +37,8 @@ class ByteInput : public KeySource {
   bool fill();
 
   int fd_;
-  int wake_pipe_[2] = {-1, -1};
+  // Lets requestStop end a blocked poll from any thread without a timeout.
+  WakePipe wake_;
   // Bytes read but not yet handed out: buffer_[begin_, end_).
   std::array<std::uint8_t, kChunkBytes> buffer_{};
   std::size_t begin_ = 0;

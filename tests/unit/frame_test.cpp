@@ -15,7 +15,7 @@
 #include "console/reports.h"
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "program/run_errors.h"
+#include "session/run_errors.h"
 #include "program/signals.h"
 #include "support/fakes.h"
 

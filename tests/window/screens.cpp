@@ -10,7 +10,7 @@
 #include "console/run_error.h"
 #include "console/tone_player.h"
 #include "program/front_end.h"
-#include "program/session.h"
+#include "session/session.h"
 #include "support/fakes.h"
 
 namespace vellora::window_test {

@@ -1,4 +1,4 @@
-#include "program/session.h"
+#include "session/session.h"
 
 #include <new>
 #include <optional>
@@ -7,7 +7,7 @@
 #include "console/reports.h"
 #include "console/run_error.h"
 #include "game/game.h"
-#include "program/run_errors.h"
+#include "session/run_errors.h"
 
 namespace vellora {
 

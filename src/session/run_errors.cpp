@@ -1,4 +1,4 @@
-#include "program/run_errors.h"
+#include "session/run_errors.h"
 
 namespace vellora {
 

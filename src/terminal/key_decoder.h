@@ -1,0 +1,104 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <unordered_map>
+
+#include "console/keys.h"
+
+namespace vellora {
+
+// One item of terminal input as the terminal library hands it over: a byte that it passed through,
+// or the code of a key whose whole sequence it recognised.
+struct RawInput {
+  enum class Kind : std::uint8_t { byte, keyCode };
+  Kind kind = Kind::byte;
+  int value = 0;
+
+  static constexpr RawInput byte(std::uint8_t b) { return RawInput{Kind::byte, b}; }
+  static constexpr RawInput keyCode(int code) { return RawInput{Kind::keyCode, code}; }
+  friend bool operator==(const RawInput&, const RawInput&) = default;
+};
+
+// Turns raw terminal input into the keys of the line editor. The terminal library decodes the
+// sequences it knows; what is left comes here: a lone Esc told from the start of a sequence,
+// characters of the locale's multibyte encoding put together, the sequences nobody knows swallowed
+// as one unknown key, and key codes mapped to keys. Time is passed in with every item, never read
+// from a clock, so the decisions that depend on it are made the same way every time.
+//
+// The terminal library hands back the Esc of a sequence it does not know at once, with the rest
+// following; a lone Esc only after its own delay. So an Esc followed by nothing that arrived with
+// it is the Esc key, and the bytes of one sequence arrive with gaps shorter than `kSequenceGap`.
+class KeyDecoder {
+ public:
+  using Time = std::chrono::steady_clock::time_point;
+  // Short enough that a swallowed sequence or a broken character ends at once for the user, long
+  // enough for the bytes of one key, which a terminal sends together.
+  static constexpr std::chrono::milliseconds kSequenceGap{25};
+  // The longest unknown sequence swallowed as one key; a longer run is not a sequence that any
+  // keyboard sends, and what follows it is read as keys again.
+  static constexpr int kMaxSequenceBytes = 32;
+
+  // `key_codes`: the key that each key code of the terminal library stands for; any other code is
+  // an unknown key.
+  explicit KeyDecoder(std::unordered_map<int, Key> key_codes = {});
+
+  // `item` arrived at `now`. Items that arrived together are pushed with the same time; times
+  // never go back. A key that was waiting for more and whose time is up by `now` ends first.
+  void push(RawInput item, Time now);
+  // Nothing more has arrived up to `now` (the caller has read everything there was): a key that
+  // waits for more ends if its time is up.
+  void expire(Time now);
+  // Something that is not input came between (a window change): a key that waits for more ends
+  // as it would if another key had come instead.
+  void interrupt();
+
+  // The next whole key, in the order typed.
+  std::optional<Key> take();
+  bool keyReady() const { return !keys_.empty(); }
+  // While a key waits for more input: the time at which it ends without it. None otherwise.
+  std::optional<Time> deadline() const;
+  // Forgets the keys decoded and the one begun.
+  void clear();
+
+ private:
+  enum class State : std::uint8_t {
+    idle,
+    escape,         // after Esc
+    sequenceStart,  // after Esc [
+    sequence,       // inside Esc [ ..., before its final byte
+    linuxFunction,  // after Esc [ [ (the Linux console's function keys)
+    ss3,            // after Esc O
+    multibyte,      // inside a multibyte character
+  };
+  // How a key that waits for more ends when more does not come.
+  enum class Cut : std::uint8_t { timeout, interruption };
+
+  // Consumes `item` in the current state; false when it is not part of the key begun, which has
+  // then ended and leaves the item to be decoded afresh.
+  bool consume(RawInput item, Time now);
+  void startKey(RawInput item, Time now);
+  void checkMultibyte(Time now);
+  void endPending(Cut cut);
+  void emit(Key key);
+  void waitFor(State state, Time last_item, std::chrono::milliseconds gap);
+  Key keyForCode(int code) const;
+
+  std::unordered_map<int, Key> key_codes_;
+  std::deque<Key> keys_;
+  State state_ = State::idle;
+  Time deadline_{};
+  // Bytes of the sequence (after Esc [ or Esc O) swallowed so far.
+  int sequence_bytes_ = 0;
+  // The multibyte character put together so far, and whether it follows an Esc (Alt with a
+  // character beyond ASCII, which is swallowed whole and refused).
+  std::array<char, 8> multibyte_{};
+  std::size_t multibyte_length_ = 0;
+  bool multibyte_after_escape_ = false;
+};
+
+}  // namespace vellora

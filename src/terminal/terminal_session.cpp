@@ -1,0 +1,276 @@
+#include "terminal/terminal_session.h"
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "console/run_error.h"
+#include "program/write_all.h"
+#include "terminal/curses_api.h"
+
+namespace vellora {
+namespace {
+
+// A lone Esc is told from the start of a sequence by this much silence after it: short enough
+// that Esc acts at once, long enough for the bytes of one key's sequence, which a terminal sends
+// together.
+constexpr int kEscDelayMs = 25;
+
+// Where the window-change handler sends its wake-up; one terminal is open at a time.
+std::atomic<const WakePipe*> g_window_change{nullptr};
+
+void onWindowChange(int) {
+  if (const WakePipe* wake = g_window_change.load()) {
+    wake->wake();
+  }
+}
+
+// A stream of its own on a duplicate of `fd`, or null when either step fails.
+FILE* streamOnCopy(int fd, const char* mode) {
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) {
+    return nullptr;
+  }
+  FILE* const file = ::fdopen(copy, mode);
+  if (file == nullptr) {
+    ::close(copy);
+  }
+  return file;
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int in_fd, int out_fd, const WakePipe& window_change)
+    : given_in_fd_(in_fd), given_out_fd_(out_fd), window_change_(window_change) {}
+
+TerminalSession::~TerminalSession() {
+  close();
+}
+
+void TerminalSession::open(std::source_location where) {
+  try {
+    findTerminal(where);
+    takeModes(where);
+    openScreen(where);
+    enforceRawModes();
+    prepareEmergencyBytes();
+    watchWindowSize();
+  } catch (...) {
+    close();
+    throw;
+  }
+  emergency_armed_.store(true);
+  onClose([this] { emergency_armed_.store(false); });
+}
+
+void TerminalSession::close() {
+  while (!undo_.empty()) {
+    std::function<void()> step = std::move(undo_.back());
+    undo_.pop_back();
+    step();
+  }
+}
+
+void TerminalSession::findTerminal(std::source_location where) {
+  if (given_out_fd_ >= 0) {
+    in_fd_ = given_in_fd_;
+    out_fd_ = given_out_fd_;
+    return;
+  }
+  if (::isatty(STDOUT_FILENO) != 0) {
+    out_fd_ = STDOUT_FILENO;
+  } else {
+    out_fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (out_fd_ < 0) {
+      throw RunError(ErrorCode::illegalFunctionCall, where);
+    }
+    const int fd = out_fd_;
+    onClose([fd] { ::close(fd); });
+  }
+  if (out_fd_ != STDOUT_FILENO) {
+    in_fd_ = out_fd_;
+  } else if (::isatty(STDIN_FILENO) != 0) {
+    in_fd_ = STDIN_FILENO;
+  } else {
+    in_fd_ = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (in_fd_ < 0) {
+      in_fd_ = out_fd_;
+    } else {
+      const int fd = in_fd_;
+      onClose([fd] { ::close(fd); });
+    }
+  }
+}
+
+void TerminalSession::takeModes(std::source_location where) {
+  if (::isatty(out_fd_) == 0 || ::tcgetattr(out_fd_, &saved_out_) != 0) {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
+  onClose([this] { ::tcsetattr(out_fd_, TCSADRAIN, &saved_out_); });
+  if (in_fd_ != out_fd_ && ::isatty(in_fd_) != 0 && ::tcgetattr(in_fd_, &saved_in_) == 0) {
+    have_saved_in_ = true;
+    onClose([this] {
+      ::tcsetattr(in_fd_, TCSADRAIN, &saved_in_);
+      have_saved_in_ = false;
+    });
+  }
+}
+
+void TerminalSession::openScreen(std::source_location where) {
+  const char* ctype = std::setlocale(LC_CTYPE, nullptr);
+  if (ctype == nullptr || std::strcmp(ctype, "C") == 0 || std::strcmp(ctype, "POSIX") == 0) {
+    std::setlocale(LC_ALL, "");
+  }
+
+  // ncurses closes its streams' descriptors, so it gets copies of ours.
+  const auto open_stream = [&](FILE*& file, int fd, const char* mode) {
+    file = streamOnCopy(fd, mode);
+    if (file == nullptr) {
+      throw RunError(ErrorCode::illegalFunctionCall, where);
+    }
+    onClose([&file] {
+      std::fclose(file);
+      file = nullptr;
+    });
+  };
+  open_stream(out_file_, out_fd_, "w");
+  open_stream(in_file_, in_fd_, "r");
+
+  // Both must be set before the terminal description is read: the extended key names come with
+  // it, and the window size must follow the terminal even when LINES/COLUMNS are exported.
+  use_extended_names(TRUE);
+  use_tioctl(TRUE);
+  if (!curses::terminalTypeKnown(out_fd_)) {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
+  SCREEN* const screen = newterm(nullptr, out_file_, in_file_);
+  if (screen == nullptr) {
+    throw RunError(ErrorCode::illegalFunctionCall, where);
+  }
+  onClose([screen] {
+    // Without an alternate screen (the Linux console) the game's last screen is blanked, as the
+    // display mode set again at the end would do.
+    if (!curses::validCapability(tigetstr("rmcup"))) {
+      werase(stdscr);
+      wnoutrefresh(stdscr);
+      doupdate();
+    }
+    // endwin leaves the alternate screen, shows the cursor, resets the colours and the modes.
+    keypad(stdscr, FALSE);
+    endwin();
+    delscreen(screen);
+  });
+
+  raw();
+  noecho();
+  nonl();
+  keypad(stdscr, TRUE);
+  // ncurses passes 8-bit input through already on an 8-bit line; meta() would also send smm,
+  // which makes xterm send Alt as an 8-bit character instead of an Esc prefix.
+  if ((saved_out_.c_cflag & CSIZE) != CS8 || (saved_out_.c_iflag & ISTRIP) != 0) {
+    meta(stdscr, TRUE);
+  }
+  intrflush(stdscr, FALSE);
+  curs_set(0);
+  leaveok(stdscr, TRUE);
+  scrollok(stdscr, FALSE);
+  set_escdelay(kEscDelayMs);
+  // A screen update is never cut short by typed-ahead keys: each present shows the whole screen.
+  typeahead(-1);
+  // Until a screen has once been given back and taken again, ncurses writes out what it has after
+  // every cursor move, so that one update reaches the terminal in several writes. One round before
+  // anything is drawn (and before the colours are started, which the round would reset) makes each
+  // update a single write.
+  endwin();
+  doupdate();
+  werase(stdscr);
+}
+
+void TerminalSession::enforceRawModes() {
+  // Flow control, suspend, literal-next and discard must not take Ctrl-S, Ctrl-Q, Ctrl-Z, Ctrl-V
+  // and Ctrl-O away from the line editor.
+  for (const int fd : {out_fd_, in_fd_}) {
+    struct termios modes {};
+    if (::isatty(fd) == 0 || ::tcgetattr(fd, &modes) != 0) {
+      continue;
+    }
+    const tcflag_t input_off = IXON | IXOFF;
+    const tcflag_t local_off = ISIG | IEXTEN | ICANON | ECHO;
+    if ((modes.c_iflag & input_off) != 0 || (modes.c_lflag & local_off) != 0) {
+      modes.c_iflag &= ~input_off;
+      modes.c_lflag &= ~local_off;
+      ::tcsetattr(fd, TCSADRAIN, &modes);
+    }
+  }
+  def_prog_mode();
+}
+
+void TerminalSession::prepareEmergencyBytes() {
+  std::string bytes;
+  for (const char* name : {"rmkx", "rmcup", "sgr0", "cnorm", "Se"}) {
+    const char* cap = tigetstr(name);
+    if (curses::validCapability(cap)) {
+      bytes += curses::withoutPadding(cap);
+    }
+  }
+  reset_length_ = std::min(bytes.size(), reset_bytes_.size());
+  std::copy_n(bytes.begin(), reset_length_, reset_bytes_.begin());
+}
+
+void TerminalSession::watchWindowSize() {
+  struct sigaction change {};
+  change.sa_handler = onWindowChange;
+  sigemptyset(&change.sa_mask);
+  change.sa_flags = SA_RESTART;
+  auto previous = std::make_shared<struct sigaction>();
+  g_window_change.store(&window_change_);
+  ::sigaction(SIGWINCH, &change, previous.get());
+  onClose([previous] {
+    ::sigaction(SIGWINCH, previous.get(), nullptr);
+    g_window_change.store(nullptr);
+  });
+}
+
+void TerminalSession::emergencyRestore() noexcept {
+  if (!emergency_armed_.load()) {
+    return;
+  }
+  [[maybe_unused]] const ssize_t n = ::write(out_fd_, reset_bytes_.data(), reset_length_);
+  ::tcsetattr(out_fd_, TCSANOW, &saved_out_);
+  if (have_saved_in_) {
+    ::tcsetattr(in_fd_, TCSANOW, &saved_in_);
+  }
+}
+
+void TerminalSession::writeCapability(const char* text) const {
+  writeAll(out_fd_, curses::withoutPadding(text));
+}
+
+void TerminalSession::followWindowSize() {
+  struct winsize size {};
+  if (::ioctl(out_fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    return;
+  }
+  if (size.ws_row != getmaxy(stdscr) || size.ws_col != getmaxx(stdscr)) {
+    resize_term(size.ws_row, size.ws_col);
+  }
+}
+
+int TerminalSession::rows() const {
+  return getmaxy(stdscr);
+}
+
+int TerminalSession::columns() const {
+  return getmaxx(stdscr);
+}
+
+}  // namespace vellora

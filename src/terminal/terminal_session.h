@@ -1,0 +1,80 @@
+#pragma once
+
+#include <termios.h>
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#include "console/source_location.h"
+#include "program/wake_pipe.h"
+
+namespace vellora {
+
+// The terminal as a session: which descriptors show the screen and give the keys, the modes taken
+// over, the terminal library's screen on them, and everything needed to give it all back. Every
+// step that changes something pushes its own undo; close() runs them in reverse, so a failed open
+// gives back exactly what it took.
+class TerminalSession {
+ public:
+  // `in_fd`/`out_fd`: terminals that the caller keeps open, or -1 to find the terminal (standard
+  // output when it is one, else /dev/tty). A window change wakes `window_change`.
+  TerminalSession(int in_fd, int out_fd, const WakePipe& window_change);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Takes the terminal over: raw modes, the terminal library's screen (which enters the alternate
+  // screen once something is drawn), no echo, keypad decoding, the window-change handler. Raises
+  // "Illegal function call" (with `where`) when there is no usable terminal; what was taken is
+  // given back first.
+  void open(std::source_location where);
+  // Gives the terminal back as found. Safe more than once and after a failed open.
+  void close();
+  // Adds a step to the undo of the open session; close() runs it before those pushed earlier.
+  void onClose(std::function<void()> undo) { undo_.push_back(std::move(undo)); }
+  // For fatal signal handlers: restores the modes and writes the reset sequences with
+  // async-signal-safe calls only.
+  void emergencyRestore() noexcept;
+
+  int inFd() const { return in_fd_; }
+  int outFd() const { return out_fd_; }
+  // Writes a capability string straight to the terminal, without its padding.
+  void writeCapability(const char* text) const;
+  // Follows the terminal's window size (after a window change).
+  void followWindowSize();
+  // Rows and columns of the terminal library's screen.
+  int rows() const;
+  int columns() const;
+
+ private:
+  void findTerminal(std::source_location where);
+  void takeModes(std::source_location where);
+  void openScreen(std::source_location where);
+  void enforceRawModes();
+  void prepareEmergencyBytes();
+  void watchWindowSize();
+
+  int given_in_fd_ = -1;
+  int given_out_fd_ = -1;
+  const WakePipe& window_change_;
+
+  int in_fd_ = -1;
+  int out_fd_ = -1;
+  std::vector<std::function<void()>> undo_;
+  FILE* out_file_ = nullptr;
+  FILE* in_file_ = nullptr;
+
+  // Read by emergencyRestore from a signal handler: set before `emergency_armed_`, unchanged after.
+  struct termios saved_out_ {};
+  struct termios saved_in_ {};
+  bool have_saved_in_ = false;
+  std::array<char, 256> reset_bytes_{};
+  std::size_t reset_length_ = 0;
+  std::atomic<bool> emergency_armed_{false};
+};
+
+}  // namespace vellora
