@@ -9,7 +9,10 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -25,8 +28,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The sound device opens in the background while the title shows; the jingle does not wait for it.
-constexpr auto kDeviceTime = 1500ms;
+// The sound device opens in the background while the title shows, and the jingle does not wait for
+// it: once its stream runs, it takes over from the silent clock within a few blocks.
+constexpr double kDeviceSeconds = 0.5;
 // The jingle lasts 627 ticks, about 1.08 s, after the key that ends the title's pause.
 constexpr auto kJingleTime = 2500ms;
 
@@ -34,7 +38,25 @@ std::vector<std::string> soundEnvironment(const PulseServer& pulse) {
   return {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=" + pulse.address()};
 }
 
-::testing::AssertionResult sounds(const std::vector<Tone>& tones, std::span<const ExpectedTone> expected) {
+// The tones of a recording, with what it holds for messages.
+struct Heard {
+  std::vector<Tone> tones;
+  std::string recording;
+};
+
+Heard listen(const std::vector<float>& samples) {
+  float peak = 0;
+  for (const float s : samples) {
+    peak = std::max(peak, std::fabs(s));
+  }
+  char line[96];
+  std::snprintf(line, sizeof line, "a recording of %.2f s, peak %.3f\n",
+                samples.size() / double(PulseServer::kRateHz), peak);
+  return {findTones(samples, PulseServer::kRateHz), line};
+}
+
+::testing::AssertionResult sounds(const Heard& heard, std::span<const ExpectedTone> expected) {
+  const std::vector<Tone>& tones = heard.tones;
   const auto differences = compareTones(tones, expected);
   if (differences.empty()) {
     return ::testing::AssertionSuccess();
@@ -43,7 +65,7 @@ std::vector<std::string> soundEnvironment(const PulseServer& pulse) {
   for (const std::string& difference : differences) {
     failure << "  " << difference << "\n";
   }
-  return failure << "tones heard:\n" << describeTones(tones);
+  return failure << heard.recording << "tones heard:\n" << describeTones(tones);
 }
 
 // The program in a pseudo-terminal of its own, read until a text appears.
@@ -118,11 +140,11 @@ TEST(Jingle, InTheTerminal) {
   pulse.startRecording();
   TerminalGame game(soundEnvironment(pulse));
   ASSERT_TRUE(game.waitForText("Press any key to continue"));
-  std::this_thread::sleep_for(kDeviceTime);
+  ASSERT_TRUE(pulse.waitForPlaying(kDeviceSeconds));
   game.type(" ");
   ASSERT_TRUE(game.waitForText("BET"));
   std::this_thread::sleep_for(kJingleTime);
-  EXPECT_TRUE(sounds(findTones(pulse.stopRecording(), PulseServer::kRateHz), kJingle));
+  EXPECT_TRUE(sounds(listen(pulse.stopRecording()), kJingle));
 }
 
 class SoundInTheWindow : public window_test::WindowTest {};
@@ -143,18 +165,19 @@ TEST_F(SoundInTheWindow, TheJingleAfterTheTitleThenTheBellForARefusedKey) {
   const Key space = Key::chr(' ');
   const auto screens = window_test::screensAlong({window_test::pressed("space", space)});
   ASSERT_TRUE(waitForScreen(screens[0]));
-  std::this_thread::sleep_for(kDeviceTime);
+  ASSERT_TRUE(pulse.waitForPlaying(kDeviceSeconds));
   ASSERT_TRUE(server->xdotool({"key", "space"}));
   ASSERT_TRUE(waitForScreen(screens[1]));
   std::this_thread::sleep_for(kJingleTime);
   // A window has no terminal bell to ring: it sounds a PC's, 1,193,182 / 1331 Hz for 31/64 s.
   ASSERT_TRUE(server->xdotool({"key", "Up"}));
   std::this_thread::sleep_for(1500ms);
-  const auto tones = findTones(pulse.stopRecording(), PulseServer::kRateHz);
-  ASSERT_GE(tones.size(), 5u) << describeTones(tones);
-  EXPECT_TRUE(sounds({tones.begin(), tones.begin() + 5}, kJingle));
+  const Heard heard = listen(pulse.stopRecording());
+  const auto& tones = heard.tones;
+  ASSERT_GE(tones.size(), 5u) << heard.recording << describeTones(tones);
+  EXPECT_TRUE(sounds({{tones.begin(), tones.begin() + 5}, heard.recording}, kJingle));
   const ExpectedTone bell[] = {{896.5, 282}};
-  EXPECT_TRUE(sounds({tones.begin() + 5, tones.end()}, bell));
+  EXPECT_TRUE(sounds({{tones.begin() + 5, tones.end()}, heard.recording}, bell));
 }
 
 }  // namespace

@@ -112,6 +112,30 @@ PulseServer::~PulseServer() {
   }
 }
 
+bool PulseServer::waitForPlaying(double seconds, int timeout_ms) const {
+  const std::string listing = directory_ + "/sink-inputs";
+  const std::string recording = directory_ + "/recording.raw";
+  const auto wanted_bytes = static_cast<std::uintmax_t>(seconds * kRateHz * 2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  bool connected = false;
+  std::uintmax_t recorded_at_connection = 0;
+  std::error_code ignored;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::uintmax_t recorded = std::filesystem::file_size(recording, ignored);
+    if (!connected) {
+      const pid_t lister = spawn({"pactl", "--server=" + address(), "list", "short", "sink-inputs"},
+                                 {"HOME=" + directory_, "PATH=/usr/bin:/bin"}, listing);
+      connected = lister > 0 && waitFor(lister) == 0 && std::filesystem::file_size(listing, ignored) > 0;
+      recorded_at_connection = recorded;
+    } else if (recorded != static_cast<std::uintmax_t>(-1) &&
+               recorded >= recorded_at_connection + wanted_bytes) {
+      return true;
+    }
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
 void PulseServer::startRecording() {
   recorder_ = spawn({"parec", "--server=" + address(), std::string("--device=") + kSink + ".monitor",
                      "--format=s16le", "--rate=48000", "--channels=1", "--raw", "--latency-msec=10"},

@@ -27,6 +27,11 @@ class PulseServer {
   // For PULSE_SERVER.
   std::string address() const { return "unix:" + directory_ + "/native"; }
 
+  // Waits until some program plays to the sink and the sink has been running for `seconds` of the
+  // recording (started before): the program's stream has then been asked for sound for a while,
+  // not just connected. False after `timeout_ms`.
+  bool waitForPlaying(double seconds, int timeout_ms = 10000) const;
+
   // Records the sink from now on, until stopRecording, which gives the samples. Start it before
   // the program: the null sink wakes for a new stream only at the end of the block it is in (up to
   // two seconds) unless a stream that asks for a short latency, such as this recording, keeps it
