@@ -15,6 +15,7 @@
 #include <string_view>
 #include <thread>
 
+#include "audio_sdl/audio_lock.h"
 #include "console/tone_synth.h"
 #include "program/thread_signals.h"
 #include "program/tone_clock.h"
@@ -103,8 +104,11 @@ class SdlToneOutput final : public ToneOutput {
  private:
   void run() {
     silenceAlsaErrors();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      return;
+    {
+      const std::lock_guard lock(sdlAudioLock());
+      if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        return;
+      }
     }
     audio_started_ = true;
     // Drivers that only pretend to play would give worse timing than the clock.
@@ -120,8 +124,11 @@ class SdlToneOutput final : public ToneOutput {
     SDL_AudioSpec preferred;
     std::memset(&preferred, 0, sizeof preferred);
     char* name = nullptr;
-    if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && preferred.freq > 0) {
-      rate_hz_ = preferred.freq;
+    {
+      const std::lock_guard lock(sdlAudioLock());
+      if (SDL_GetDefaultAudioInfo(&name, &preferred, 0) == 0 && preferred.freq > 0) {
+        rate_hz_ = preferred.freq;
+      }
     }
     SDL_free(name);
     if (!openDevice()) {
@@ -146,8 +153,7 @@ class SdlToneOutput final : public ToneOutput {
         return;
       }
       engaged_.store(false, std::memory_order_release);
-      SDL_CloseAudioDevice(device_);
-      device_ = 0;
+      closeDevice();
       if (!waitUntilActive(player_, stop_.get_token())) {
         return;
       }
@@ -175,8 +181,15 @@ class SdlToneOutput final : public ToneOutput {
   // Without a device for the rest of the run, SDL's audio subsystem is ended at once: some of its
   // drivers keep a thread that looks for new devices every second.
   void giveUpDevice() {
+    const std::lock_guard lock(sdlAudioLock());
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     audio_started_ = false;
+  }
+
+  void closeDevice() {
+    const std::lock_guard lock(sdlAudioLock());
+    SDL_CloseAudioDevice(device_);
+    device_ = 0;
   }
 
   // The opener's last steps. The subsystem is ended exactly once: ending it also ends SDL's events
@@ -184,8 +197,7 @@ class SdlToneOutput final : public ToneOutput {
   // state) go with SDL_Quit, but only when nothing else uses SDL; a window still open ends SDL itself.
   void endAudio() {
     if (device_ != 0) {
-      SDL_CloseAudioDevice(device_);
-      device_ = 0;
+      closeDevice();
     }
     if (audio_started_) {
       giveUpDevice();
@@ -230,7 +242,10 @@ class SdlToneOutput final : public ToneOutput {
       stream_running_ = false;
     }
     stream_seen_ = false;  // no callback runs while the device is closed
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    {
+      const std::lock_guard lock(sdlAudioLock());
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    }
     if (device_ == 0) {
       return false;
     }
@@ -285,6 +300,11 @@ class SdlToneOutput final : public ToneOutput {
 };
 
 }  // namespace
+
+std::mutex& sdlAudioLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 std::unique_ptr<ToneOutput> startSdlToneOutput(TonePlayer& player) {
   return std::make_unique<SdlToneOutput>(player);

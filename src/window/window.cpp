@@ -21,10 +21,10 @@
 #include <thread>
 #include <utility>
 
+#include "audio_sdl/bell.h"
 #include "console/run_error.h"
 #include "console/text_screen.h"
 #include "render/picture.h"
-#include "window/bell.h"
 #include "window/key_decoder.h"
 #include "window/layout.h"
 

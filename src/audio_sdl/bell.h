@@ -1,13 +1,11 @@
 #pragma once
 
-#include <SDL_audio.h>
-
 #include <cstdint>
 
 namespace vellora {
 
-// The window's console bell: there is no terminal to ring, so it sounds as a PC's does, an 896 Hz
-// square wave on the speaker for 31/64 s, through a sound device of its own. The device is opened
+// The console bell of a front end with no terminal to ring (the window): it sounds as a PC's does,
+// an 896 Hz square wave on the speaker for 31/64 s, through a sound device of its own. The device is opened
 // for each ring and closed once it has played, so nothing runs while the bell is quiet. Without a
 // sound device the bell is silent. Used on one thread only (the window's event loop).
 class Bell {
@@ -32,9 +30,11 @@ class Bell {
  private:
   // Waits for what is queued to play out.
   void waitForQueue();
+  // close(), with the audio lock held.
+  void closeLocked();
 
   bool audio_started_ = false;
-  SDL_AudioDeviceID device_ = 0;
+  std::uint32_t device_ = 0;  // SDL's device id, 0 while closed
   std::uint32_t done_at_ms_ = 0;
 };
 

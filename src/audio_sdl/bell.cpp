@@ -1,10 +1,11 @@
-#include "window/bell.h"
+#include "audio_sdl/bell.h"
 
 #include <SDL.h>
 
 #include <cstring>
 #include <vector>
 
+#include "audio_sdl/audio_lock.h"
 #include "console/tone_player.h"
 #include "console/tone_synth.h"
 
@@ -36,6 +37,7 @@ Bell::~Bell() {
 }
 
 void Bell::ring() {
+  const std::lock_guard lock(sdlAudioLock());
   if (!audio_started_) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       return;
@@ -52,7 +54,7 @@ void Bell::ring() {
     // No callback: the bell is queued whole, and SDL converts it to what the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
-      close();
+      closeLocked();
       return;
     }
     SDL_PauseAudioDevice(device_, 0);
@@ -95,6 +97,11 @@ void Bell::closeIfDone() {
 }
 
 void Bell::close() {
+  const std::lock_guard lock(sdlAudioLock());
+  closeLocked();
+}
+
+void Bell::closeLocked() {
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);
     device_ = 0;
