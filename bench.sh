@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the release build and the benchmarks, then measures the real program in a pseudo-terminal
-# (bytes per changed cell, CPU, memory, waiting, key latency, start-up) and the sound (callback CPU,
-# aliasing). Prints the tables and writes bench/results.json with the commit it measured.
+# (bytes per changed cell, CPU, memory, waiting, key latency against an ncurses echo floor, start-up),
+# the sound (callback CPU, aliasing), the pixel renderer, the window under Xvfb (first frame, CPU
+# while waiting, memory) and the browser build (compressed size, load to the title screen). Prints
+# the tables and writes bench/results.json with the commit it measured.
 # Benchmarks report; they never fail because a goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" libvterm-dev
+vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" "${VELLORA_WEB_PACKAGES[@]}" libvterm-dev xvfb xdotool \
+  chromium python3-websockets
 jobs=$(vellora_jobs)
 
 # VELLORA_BUILD_DIR measures a release build in another directory instead of the preset's.
@@ -16,8 +19,8 @@ if [ -z "${VELLORA_BUILD_DIR:-}" ]; then
 else
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF >/dev/null
 fi
-targets=(vellora vellora_bench_session vellora_echo_floor)
-grep -q vellora_bench_audio bench/CMakeLists.txt && targets+=(vellora_bench_audio)
+targets=(vellora vellora_bench_session vellora_echo_floor vellora_bench_audio vellora_bench_render
+  vellora_bench_window)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
 commit=$(git rev-parse HEAD 2>/dev/null || echo unknown)
@@ -43,12 +46,26 @@ elif command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; 
   done
 fi
 
-"$build/bench/vellora_bench_session" --program "$build/src/app/vellora" \
+"$build/bench/vellora_bench_session" --program "$build/src/vellora" \
   --floor "$build/bench/vellora_echo_floor" --json bench/results.json \
   --commit "$commit" --sound-server "$server"
-if [ -x "$build/bench/vellora_bench_audio" ]; then
-  echo
-  "$build/bench/vellora_bench_audio"
-fi
+echo
+"$build/bench/vellora_bench_audio"
+echo
+"$build/bench/vellora_bench_render"
+echo
+window_json=$(mktemp)
+"$build/bench/vellora_bench_window" --program "$build/src/vellora" --runs 7 --json "$window_json"
+/usr/bin/python3 - "$window_json" bench/results.json <<'PY'
+import json, sys
+window = json.load(open(sys.argv[1]))
+results = json.load(open(sys.argv[2]))
+results["window"] = window
+json.dump(results, open(sys.argv[2], "w"), indent=2)
+PY
+rm -f "$window_json"
+echo
+./web.sh --build-only >/dev/null
+/usr/bin/python3 bench/web_bench.py --site build/web/site --json bench/results.json
 echo
 echo "written: bench/results.json"
