@@ -10,10 +10,10 @@
 namespace {
 
 std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
-                                                const vellora::FrontEndSettings&) {
+                                                const vellora::FrontEndSettings& settings) {
   switch (kind) {
     case vellora::FrontEndKind::terminal:
-      return std::make_unique<vellora::Terminal>();
+      return std::make_unique<vellora::Terminal>(settings);
     case vellora::FrontEndKind::window:
       break;
   }

@@ -54,6 +54,8 @@ enum class FrontEndKind { terminal, window };
 struct FrontEndSettings {
   // The window's picture scale, a whole number; 0 picks the largest that fits the display.
   int scale = 0;
+  // --colors=terminal: the terminal theme's own 16 colours instead of the fixed 256-colour ones.
+  bool theme_colors = false;
 };
 
 // Makes the front end of the kind asked for. The executable supplies it: it is the one place that
