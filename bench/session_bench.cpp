@@ -65,9 +65,10 @@ double millis(Clock::duration d) {
 
 // What the answers stream is made of. Every question reads a line up to a carriage return, every
 // pause takes one byte, and nothing tells the two apart from the outside, so each answer is one
-// digit, then six Ctrl-J (which the line editor ignores), then the carriage return:
+// digit, then six Ctrl-N (End, which changes nothing after the digit or on an empty line), then the
+// carriage return:
 //  - a question that starts reading at a unit reads its digit;
-//  - the pauses that end a round (one to four of them) eat the digit and some Ctrl-J, and the next
+//  - the pauses that end a round (one to four of them) eat the digit and some Ctrl-N, and the next
 //    question, always "BET", reads the rest: an empty line, a bet of 0. The credits never change,
 //    so the game runs for as many rounds as wanted.
 // The digits cycle through 2,1,2,2,1,1,1,1,1: a 2 stands (or, at an ace, shows one more card) and
@@ -77,10 +78,11 @@ class AnswerStream {
  public:
   std::string next(std::size_t at_least) {
     static constexpr std::string_view kDigits = "212211111";
+    constexpr char kEnd = 14;  // Ctrl-N
     std::string out;
     while (out.size() < at_least) {
       out += kDigits[unit_ % kDigits.size()];
-      out.append(6, '\n');
+      out.append(6, kEnd);
       out += '\r';
       ++unit_;
     }

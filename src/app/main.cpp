@@ -13,7 +13,7 @@ std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
                                                 const vellora::FrontEndSettings& settings) {
   switch (kind) {
     case vellora::FrontEndKind::terminal:
-      return std::make_unique<vellora::Terminal>();
+      return std::make_unique<vellora::Terminal>(settings);
     case vellora::FrontEndKind::window:
       return std::make_unique<vellora::Window>(settings);
   }

@@ -61,7 +61,12 @@ Key ByteInput::waitKey() {
   if (begin_ == end_) {
     return Key::of(KeyKind::endOfInput);
   }
-  return Key::chr(buffer_[begin_++]);
+  constexpr std::uint8_t kCarriageReturn = 13;
+  constexpr std::uint8_t kLineFeed = 10;
+  const std::uint8_t byte = buffer_[begin_++];
+  const bool line_end = byte == kLineFeed && previous_ != kCarriageReturn;
+  previous_ = byte;
+  return Key::chr(line_end ? kCarriageReturn : byte);
 }
 
 bool ByteInput::keyWaiting() {

@@ -11,8 +11,11 @@
 
 namespace vellora {
 
-// Keys from redirected standard input: every byte is the key with that character code. At the
-// end of the input every wait answers KeyKind::endOfInput.
+// Keys from redirected standard input: every byte is the key with that character code, except that
+// a line feed which does not directly follow a carriage return ends the line as the carriage return
+// does, so that text files with either line end can be played. (Right after a carriage return it
+// keeps its own meaning, Ctrl-J, which does nothing in an answer.) At the end of the input every
+// wait answers KeyKind::endOfInput.
 class ByteInput : public KeySource {
  public:
   explicit ByteInput(int fd = 0);
@@ -44,6 +47,8 @@ class ByteInput : public KeySource {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  // The byte handed out last, whoever took it (an answer or a pause).
+  std::uint8_t previous_ = 0;
   std::atomic<int> stop_signal_{0};
 };
 

@@ -54,7 +54,7 @@ enum class FrontEndKind { terminal, window };
 struct FrontEndSettings {
   // The window's picture scale, a whole number; 0 picks the largest that fits the display.
   int scale = 0;
-  // --colors=terminal: the terminal theme's own 16 colours instead of the game's palette.
+  // --colors=terminal: the terminal theme's own 16 colours instead of the fixed 256-colour ones.
   bool theme_colors = false;
 };
 

@@ -27,16 +27,19 @@ std::string withoutPadding(const char* s) {
   return out;
 }
 
-// newterm leaks its half-built screen when the terminal type is unknown, so the type is looked up
-// on its own first.
-bool terminalTypeKnown(int fd) {
+// Looked up on its own, before newterm: newterm leaks its half-built screen when the type is
+// unknown. The description found is dropped again; newterm reads its own.
+TerminalType checkTerminalType(int fd) {
   TERMINAL* const previous = cur_term;
   int status = 0;
   if (setupterm(nullptr, fd, &status) != OK) {
-    return false;
+    // 1: the description is a hardcopy terminal's; 0: there is none (or only a generic one, which
+    // says too little to use); -1: there is no terminal database at all.
+    return status == 1 ? TerminalType::cannotAddress : TerminalType::unknown;
   }
+  const bool usable = validCapability(tigetstr("cup")) && validCapability(tigetstr("clear"));
   del_curterm(set_curterm(previous));
-  return true;
+  return usable ? TerminalType::usable : TerminalType::cannotAddress;
 }
 
 }  // namespace vellora::curses

@@ -16,7 +16,9 @@ namespace vellora::curses {
 bool validCapability(const char* s);
 // A terminfo string without its "$<..>" padding, which only tputs understands.
 std::string withoutPadding(const char* s);
-// Whether $TERM has a terminal description, looked up for the terminal on `fd`.
-bool terminalTypeKnown(int fd);
+// What the terminal description of $TERM, looked up for the terminal on `fd`, says about playing
+// there: without one the type is unknown; the game needs cursor addressing and a way to clear.
+enum class TerminalType { usable, unknown, cannotAddress };
+TerminalType checkTerminalType(int fd);
 
 }  // namespace vellora::curses

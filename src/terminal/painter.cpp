@@ -25,9 +25,10 @@ constexpr int kPairZeroColor = 3;
 static_assert(sizeof(Cell) == 2 && std::has_unique_object_representations_v<Cell>);
 
 // The colour each cell of a row is drawn in. A blank cell shows nothing but the black background,
-// so any colour draws it alike: a blank between two cells of one colour takes that colour, which
-// spares the terminal two colour changes at every space between words; other blanks take the
-// colour that needs no colour change at the end of an update.
+// so any colour draws it alike: a run of blanks takes the colour of the cell before it (at the
+// start of a row, of the cell after it), which spares the terminal a colour change at every space
+// between words and before every erase to the end of a row. Only a row of blanks is drawn in the
+// pair-0 colour, the one that every update ends in.
 std::array<int, kColumns> drawingColors(const Cell* cells) {
   std::array<int, kColumns> colors{};
   int left = kPairZeroColor;
@@ -41,7 +42,7 @@ std::array<int, kColumns> drawingColors(const Cell* cells) {
     while (right < kColumns && cells[right].code == ' ') {
       ++right;
     }
-    const int fill = right < kColumns && cells[right].color == left ? left : kPairZeroColor;
+    const int fill = column > 0 ? left : right < kColumns ? cells[right].color : kPairZeroColor;
     for (; column < right; ++column) {
       colors[column] = fill;
     }
@@ -52,8 +53,8 @@ std::array<int, kColumns> drawingColors(const Cell* cells) {
 
 }  // namespace
 
-void Painter::open() {
-  setUpColors();
+void Painter::open(bool theme_colors) {
+  setUpColors(theme_colors);
   setUpCursorStyle();
   prepareGlyphs();
   cursor_shape_ = 0;
@@ -62,23 +63,18 @@ void Painter::open() {
   stale_ = true;
 }
 
-void Painter::setUpColors() {
-  has_color_ = has_colors() == TRUE && start_color() == OK;
-  if (!has_color_) {
+void Painter::setUpColors(bool theme_colors) {
+  const bool colors_on = has_colors() == TRUE && start_color() == OK;
+  color_mode_ = colorModeFor(colors_on ? COLORS : 0, theme_colors);
+  if (color_mode_ == ColorMode::none) {
     return;
   }
-  sixteen_colors_ = COLORS >= 16;
-  // The game's colour numbers are the PC's (1 blue, 4 red); curses numbers them the other way.
-  constexpr short kCursesColor[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                     COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-  assume_default_colors(kCursesColor[kPairZeroColor], COLOR_BLACK);
+  // Pairs only: the terminal's palette is never changed.
+  const short background = backgroundColor(color_mode_);
+  assume_default_colors(terminalColor(kPairZeroColor, color_mode_).number, background);
   for (int color = 0; color < 16; ++color) {
-    short foreground = kCursesColor[color & 7];
-    if (sixteen_colors_ && color >= 8) {
-      foreground = static_cast<short>(foreground + 8);
-    }
     if (color != kPairZeroColor) {
-      init_pair(static_cast<short>(color + 1), foreground, COLOR_BLACK);
+      init_pair(static_cast<short>(color + 1), terminalColor(color, color_mode_).number, background);
     }
   }
 }
@@ -113,14 +109,12 @@ void Painter::prepareGlyphs() {
 
 void Painter::putCell(int row, int column, Drawn cell) {
   attr_t attrs = cell.attrs == kReversed ? A_REVERSE : cell.attrs == kUnderlined ? A_UNDERLINE : A_NORMAL;
-  short pair = 0;
-  if (has_color_) {
-    pair = cell.color == kPairZeroColor ? short{0} : static_cast<short>(cell.color + 1);
-    if (!sixteen_colors_ && cell.color >= 8) {
-      attrs |= A_BOLD;
-    }
-  } else if (cell.color >= 8) {
+  if (terminalColor(cell.color, color_mode_).bold) {
     attrs |= A_BOLD;
+  }
+  short pair = 0;
+  if (color_mode_ != ColorMode::none && cell.color != kPairZeroColor) {
+    pair = static_cast<short>(cell.color + 1);
   }
   const auto code = static_cast<std::uint8_t>(cell.code);
   if (ascii_only_[code]) {

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "console/text_screen.h"
+#include "terminal/palette.h"
 
 namespace vellora {
 
 class TerminalSession;
 
-// Shows the screen model's cells on the terminal: each colour as the terminal's, each code page
+// Shows the screen model's cells on the terminal: each colour as the terminal's nearest, each code page
 // 437 code as its Unicode glyph (or an ASCII stand-in where the locale cannot show it), and the
 // typing cursor as the terminal's own cursor or, without a cursor-style capability, as the cell
 // under it drawn reversed (overwrite) or underlined (insert). Between whole redraws only the cells
@@ -19,9 +20,10 @@ class Painter {
  public:
   explicit Painter(TerminalSession& session) : session_(session) {}
 
-  // Once the session is open: colours, the cursor style (whose reset joins the session's undo) and
-  // the glyphs the locale can show.
-  void open();
+  // Once the session is open: colours (the theme's own 16 with `theme_colors`, else the fixed
+  // 256-colour ones where the terminal has them), the cursor style (whose reset joins the session's
+  // undo) and the glyphs the locale can show.
+  void open(bool theme_colors);
   // Draws `screen` (blank when null) and flushes it to the terminal.
   void draw(const ScreenSnapshot* screen);
   // The terminal no longer shows what was last drawn (a window change, the size notice): the next
@@ -44,7 +46,7 @@ class Painter {
   static constexpr std::uint8_t kReversed = 1;
   static constexpr std::uint8_t kUnderlined = 2;
 
-  void setUpColors();
+  void setUpColors(bool theme_colors);
   void setUpCursorStyle();
   void prepareGlyphs();
   void drawCells(const ScreenSnapshot& screen);
@@ -52,8 +54,7 @@ class Painter {
   void showTypingCursor(const ScreenSnapshot* screen);
 
   TerminalSession& session_;
-  bool has_color_ = false;
-  bool sixteen_colors_ = false;
+  ColorMode color_mode_ = ColorMode::none;
   // Per code: the wide character to show, or none when the ASCII stand-in must do.
   std::array<wchar_t, 256> glyphs_{};
   std::array<bool, 256> ascii_only_{};

@@ -24,8 +24,9 @@ constexpr std::uint8_t kCtrlC = 3;
 }  // namespace
 
 struct Terminal::Impl {
-  Impl(int in_fd, int out_fd)
-      : session(in_fd, out_fd, wake),
+  Impl(int in_fd, int out_fd, const FrontEndSettings& front_end_settings)
+      : settings(front_end_settings),
+        session(in_fd, out_fd, wake),
         painter(session),
         keys(session, wake, stop_signal, [this] { windowChanged(); }) {}
   // The undo steps of the session reach the painter: they run while it is still there.
@@ -43,6 +44,7 @@ struct Terminal::Impl {
     dirty = false;
   }
 
+  FrontEndSettings settings;
   // Wakes a wait for a stop request or a window change.
   WakePipe wake;
   std::atomic<int> stop_signal{0};
@@ -81,9 +83,10 @@ void Terminal::Impl::ensureFits() {
   }
 }
 
-Terminal::Terminal() : Terminal(-1, -1) {}
+Terminal::Terminal(const FrontEndSettings& settings) : Terminal(-1, -1, settings) {}
 
-Terminal::Terminal(int in_fd, int out_fd) : impl_(std::make_unique<Impl>(in_fd, out_fd)) {}
+Terminal::Terminal(int in_fd, int out_fd, const FrontEndSettings& settings)
+    : impl_(std::make_unique<Impl>(in_fd, out_fd, settings)) {}
 
 Terminal::~Terminal() {
   close();
@@ -96,7 +99,7 @@ void Terminal::open(std::source_location where) {
   }
   m.session.open(where);
   try {
-    m.painter.open();
+    m.painter.open(m.settings.theme_colors);
     m.keys.open();
   } catch (...) {
     m.session.close();

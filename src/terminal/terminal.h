@@ -14,15 +14,18 @@ namespace vellora {
 // otherwise the controlling terminal (/dev/tty).
 class Terminal : public FrontEnd, public Display, public KeySource {
  public:
-  Terminal();
+  // Finds the terminal and checks that the game can run on it, taking nothing over yet: throws
+  // StartupError when there is no terminal, TERM is not set or names no known terminal type, or the
+  // type cannot place the cursor and clear the screen.
+  explicit Terminal(const FrontEndSettings& settings = {});
   // Shows the screen on `out_fd` and reads keys from `in_fd`, terminals that the caller keeps open
   // and closes. Only the pseudo-terminal tests use this; the program finds its terminal itself.
-  Terminal(int in_fd, int out_fd);
+  Terminal(int in_fd, int out_fd, const FrontEndSettings& settings = {});
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Display. open() raises "Illegal function call" when there is no terminal at all.
+  // Display. open() raises "Illegal function call" when the terminal cannot be taken over.
   void open(std::source_location where) override;
   void present(const TextScreen& screen) override;
   void bell() override;

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "console/run_error.h"
+#include "program/front_end.h"
 #include "program/write_all.h"
 #include "terminal/curses_api.h"
 
@@ -47,18 +50,57 @@ FILE* streamOnCopy(int fd, const char* mode) {
   return file;
 }
 
+// A setting's value as it may be shown on the user's terminal: control characters (an escape
+// sequence in TERM would act on the terminal) and other bytes beyond printable ASCII written as
+// \xHH, and a value too long for a message cut short.
+std::string printable(std::string_view value) {
+  constexpr std::size_t kLongest = 64;
+  std::string out;
+  for (const char c : value.substr(0, kLongest)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7F && byte != '\\') {
+      out += c;
+    } else {
+      constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[byte >> 4];
+      out += kHex[byte & 15];
+    }
+  }
+  if (value.size() > kLongest) {
+    out += "...";
+  }
+  return out;
+}
+
 }  // namespace
 
 TerminalSession::TerminalSession(int in_fd, int out_fd, const WakePipe& window_change)
-    : given_in_fd_(in_fd), given_out_fd_(out_fd), window_change_(window_change) {}
+    : window_change_(window_change), in_fd_(in_fd), out_fd_(out_fd) {
+  try {
+    if (out_fd_ < 0) {
+      findTerminal();
+    } else if (::isatty(out_fd_) == 0) {
+      throw StartupError("vellora: no terminal to play in (the display given is not a terminal)");
+    }
+    checkTerminalType();
+  } catch (...) {
+    for (const int fd : owned_fds_) {
+      ::close(fd);
+    }
+    throw;
+  }
+}
 
 TerminalSession::~TerminalSession() {
   close();
+  for (const int fd : owned_fds_) {
+    ::close(fd);
+  }
 }
 
 void TerminalSession::open(std::source_location where) {
   try {
-    findTerminal(where);
     takeModes(where);
     openScreen(where);
     enforceRawModes();
@@ -80,35 +122,53 @@ void TerminalSession::close() {
   }
 }
 
-void TerminalSession::findTerminal(std::source_location where) {
-  if (given_out_fd_ >= 0) {
-    in_fd_ = given_in_fd_;
-    out_fd_ = given_out_fd_;
-    return;
-  }
+void TerminalSession::findTerminal() {
   if (::isatty(STDOUT_FILENO) != 0) {
     out_fd_ = STDOUT_FILENO;
   } else {
     out_fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (out_fd_ < 0) {
-      throw RunError(ErrorCode::illegalFunctionCall, where);
+      throw StartupError(
+          "vellora: no terminal to play in (standard output is not a terminal, and there is no "
+          "controlling terminal, /dev/tty)");
     }
-    const int fd = out_fd_;
-    onClose([fd] { ::close(fd); });
+    owned_fds_.push_back(out_fd_);
   }
   if (out_fd_ != STDOUT_FILENO) {
     in_fd_ = out_fd_;
   } else if (::isatty(STDIN_FILENO) != 0) {
     in_fd_ = STDIN_FILENO;
   } else {
+    // ncurses needs the terminal's input too, even when the answers come from redirected input.
     in_fd_ = ::open("/dev/tty", O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (in_fd_ < 0) {
       in_fd_ = out_fd_;
     } else {
-      const int fd = in_fd_;
-      onClose([fd] { ::close(fd); });
+      owned_fds_.push_back(in_fd_);
     }
   }
+}
+
+void TerminalSession::checkTerminalType() const {
+  const char* const type = std::getenv("TERM");
+  if (type == nullptr || *type == '\0') {
+    throw StartupError(
+        "vellora: TERM is not set, so the type of the terminal is not known; set it to the terminal's "
+        "type, for example TERM=xterm-256color");
+  }
+  switch (curses::checkTerminalType(out_fd_)) {
+    case curses::TerminalType::usable:
+      return;
+    case curses::TerminalType::unknown:
+      throw StartupError("vellora: unknown terminal type \"" + printable(type) +
+                         "\" (there is no terminal description for it); set TERM to the terminal's type, "
+                         "for example TERM=xterm-256color");
+    case curses::TerminalType::cannotAddress:
+      break;
+  }
+  throw StartupError("vellora: the terminal type \"" + printable(type) +
+                     "\" cannot place the cursor or clear the screen, which the game needs; play in a "
+                     "terminal that can, for example with TERM=xterm-256color");
 }
 
 void TerminalSession::takeModes(std::source_location where) {
@@ -149,9 +209,6 @@ void TerminalSession::openScreen(std::source_location where) {
   // it, and the window size must follow the terminal even when LINES/COLUMNS are exported.
   use_extended_names(TRUE);
   use_tioctl(TRUE);
-  if (!curses::terminalTypeKnown(out_fd_)) {
-    throw RunError(ErrorCode::illegalFunctionCall, where);
-  }
   SCREEN* const screen = newterm(nullptr, out_file_, in_file_);
   if (screen == nullptr) {
     throw RunError(ErrorCode::illegalFunctionCall, where);

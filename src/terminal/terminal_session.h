@@ -21,7 +21,9 @@ namespace vellora {
 class TerminalSession {
  public:
   // `in_fd`/`out_fd`: terminals that the caller keeps open, or -1 to find the terminal (standard
-  // output when it is one, else /dev/tty). A window change wakes `window_change`.
+  // output when it is one, else /dev/tty). Checks that the game can run there, and throws
+  // StartupError with a sentence for the user when it cannot; nothing is changed yet. A window
+  // change wakes `window_change`.
   TerminalSession(int in_fd, int out_fd, const WakePipe& window_change);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
@@ -51,19 +53,19 @@ class TerminalSession {
   int columns() const;
 
  private:
-  void findTerminal(std::source_location where);
+  void findTerminal();
+  void checkTerminalType() const;
   void takeModes(std::source_location where);
   void openScreen(std::source_location where);
   void enforceRawModes();
   void prepareEmergencyBytes();
   void watchWindowSize();
 
-  int given_in_fd_ = -1;
-  int given_out_fd_ = -1;
   const WakePipe& window_change_;
-
   int in_fd_ = -1;
   int out_fd_ = -1;
+  // Descriptors of /dev/tty opened here, closed with the session.
+  std::vector<int> owned_fds_;
   std::vector<std::function<void()>> undo_;
   FILE* out_file_ = nullptr;
   FILE* in_file_ = nullptr;

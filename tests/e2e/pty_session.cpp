@@ -65,6 +65,16 @@ int paletteIndex(const VTermColor& colour, bool foreground) {
   return -2;  // a direct RGB colour, which the game never asks for
 }
 
+// The 256-colour indexes of the game's colours 0-15, and the standard colours (ANSI numbering,
+// which swaps blue and red, cyan and brown) that stand for the same colours on 16-colour terminals.
+constexpr int kFixed256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+constexpr int kStandard[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+int standardColour(int index) {
+  const int* const found = std::find(std::begin(kFixed256), std::end(kFixed256), index);
+  return found == std::end(kFixed256) ? index : kStandard[found - std::begin(kFixed256)];
+}
+
 ExitStatus decode(int wait_status) {
   ExitStatus status;
   status.exited = true;
@@ -140,8 +150,12 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.
     }
     close(stdin_pipe[1]);
   }
+  int stdout_pipe[2] = {-1, -1};
+  if (launch.no_terminal && pipe2(stdout_pipe, O_CLOEXEC) != 0) {
+    fail("pipe");
+  }
   int stderr_pipe[2] = {-1, -1};
-  if (launch.capture_stderr) {
+  if (launch.capture_stderr || launch.no_terminal) {
     if (pipe2(stderr_pipe, O_CLOEXEC) != 0) {
       fail("pipe");
     }
@@ -165,7 +179,14 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.
   if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
     env.push_back(std::string("LSAN_OPTIONS=") + lsan);
   }
-  env.insert(env.end(), launch.extra_env.begin(), launch.extra_env.end());
+  const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (const std::string& entry : launch.extra_env) {
+    std::erase_if(env, [&](const std::string& e) { return name_of(e) == name_of(entry); });
+    env.push_back(entry);
+  }
+  for (const std::string& name : launch.unset_env) {
+    std::erase_if(env, [&](const std::string& e) { return name_of(e) == name; });
+  }
   std::vector<char*> env_pointers;
   for (std::string& entry : env) {
     env_pointers.push_back(entry.data());
@@ -189,7 +210,13 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.
     // The crash tests kill the program on purpose; no core files from them.
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
-    if (login_tty(slave_fd_) != 0) {
+    if (launch.no_terminal) {
+      // A session of its own has no controlling terminal, so /dev/tty cannot be opened either.
+      const int null_fd = open("/dev/null", O_RDONLY);
+      if (setsid() < 0 || null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(stdout_pipe[1], 1) < 0) {
+        _exit(126);
+      }
+    } else if (login_tty(slave_fd_) != 0) {
       _exit(126);
     }
     if (stdin_pipe[0] >= 0) {
@@ -206,6 +233,13 @@ PtySession::PtySession(const Launch& launch) : rows_(launch.rows), cols_(launch.
   }
   if (stderr_pipe[1] >= 0) {
     close(stderr_pipe[1]);
+  }
+  if (launch.no_terminal) {
+    // What the program writes to standard output is read where the terminal's output would be.
+    close(stdout_pipe[1]);
+    close(master_fd_);
+    master_fd_ = stdout_pipe[0];
+    fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   }
   pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
   if (pid_fd_ < 0) {
@@ -291,7 +325,9 @@ void PtySession::reapIfEnded() {
 }
 
 bool PtySession::pump(std::chrono::milliseconds timeout) {
-  pollfd fds[3] = {{master_fd_, POLLIN, 0}, {exit_ ? -1 : pid_fd_, POLLIN, 0}, {stderr_fd_, POLLIN, 0}};
+  pollfd fds[3] = {{output_closed_ ? -1 : master_fd_, POLLIN, 0},
+                   {exit_ ? -1 : pid_fd_, POLLIN, 0},
+                   {stderr_fd_, POLLIN, 0}};
   // Once the child has ended, only what it already wrote is left to read: no waiting.
   int ready = poll(fds, 3, exit_ ? 0 : static_cast<int>(timeout.count()));
   if (ready <= 0) {
@@ -304,7 +340,11 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
     if (got > 0) {
       feed(buffer, static_cast<std::size_t>(got));
       progressed = true;
+    } else if (got == 0) {
+      output_closed_ = true;  // the output pipe of a program without a terminal, at its end
     }
+  } else if (fds[0].revents & POLLHUP) {
+    output_closed_ = true;
   }
   if (fds[2].revents & (POLLIN | POLLHUP)) {
     std::size_t before = stderr_text_.size();
@@ -462,15 +502,29 @@ std::string PtySession::rowText(int row) const {
 }
 
 int PtySession::colourAt(int row, int col) const {
+  return standardColour(colourIndexAt(row, col));
+}
+
+int PtySession::backgroundAt(int row, int col) const {
+  return standardColour(backgroundIndexAt(row, col));
+}
+
+int PtySession::colourIndexAt(int row, int col) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
   return paletteIndex(cell.fg, true);
 }
 
-int PtySession::backgroundAt(int row, int col) const {
+int PtySession::backgroundIndexAt(int row, int col) const {
   VTermScreenCell cell{};
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
   return paletteIndex(cell.bg, false);
+}
+
+bool PtySession::boldAt(int row, int col) const {
+  VTermScreenCell cell{};
+  vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+  return cell.attrs.bold != 0;
 }
 
 int PtySession::cursorRow() const {

@@ -31,7 +31,15 @@ struct Launch {
   std::optional<std::string> redirected_stdin;
   // Standard error goes to a pipe that stderrText() reads, instead of the terminal.
   bool capture_stderr = false;
-  std::vector<std::string> extra_env;  // "NAME=value"
+  // "NAME=value", each in place of the default setting of that name (TERM=xterm-256color, the
+  // locale, SDL_AUDIODRIVER=dummy, TZ=UTC, PATH, HOME).
+  std::vector<std::string> extra_env;
+  // Names of settings the program must not have at all, defaults included ("TERM").
+  std::vector<std::string> unset_env;
+  // No terminal at all: the program runs in a session of its own without a controlling terminal,
+  // its standard input is /dev/null and its standard output a pipe whose bytes are the transcript
+  // (and fed to the emulator as ever). Standard error is captured.
+  bool no_terminal = false;
 };
 
 // The exit of the child: `code` is the exit status, or 128 + the signal that ended it.
@@ -74,10 +82,19 @@ class PtySession {
   std::string rowText(int row) const;
   // The character at a cell, 1-based, as UTF-8 ("" for an empty cell).
   std::string charAt(int row, int col) const;
-  // The foreground colour of a cell as a palette index 0-15 (-1 for the terminal's default).
+  // The foreground colour of a cell as one of the terminal's 16 standard colours 0-15 (-1 for the
+  // terminal's default). On a 256-colour terminal the game shows its colours with fixed indexes
+  // (19 for its blue, 130 for its brown ...): each of those counts as the standard colour it
+  // stands for, so that a test asks for the same colour whatever the terminal type. Any other
+  // index is given as it is.
   int colourAt(int row, int col) const;
-  // The background of a cell as a palette index (-1 for the terminal's default).
+  // The background of a cell, read as colourAt reads the foreground (16, the true black, is 0).
   int backgroundAt(int row, int col) const;
+  // The palette index the terminal was given, 0-255 (-1 for the default, -2 for a direct colour).
+  int colourIndexAt(int row, int col) const;
+  int backgroundIndexAt(int row, int col) const;
+  // Whether the cell is drawn bold (how 8-colour terminals show the bright half).
+  bool boldAt(int row, int col) const;
   // The cursor, 1-based.
   int cursorRow() const;
   int cursorCol() const;
@@ -129,6 +146,7 @@ class PtySession {
   int rows_ = 30;
   int cols_ = 80;
   bool alt_screen_ = false;
+  bool output_closed_ = false;
   int bell_count_ = 0;
   std::optional<ExitStatus> exit_;
   std::string transcript_;

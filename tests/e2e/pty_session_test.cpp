@@ -54,6 +54,64 @@ TEST(PtySession, MapsColoursToPaletteIndices) {
   EXPECT_EQ(session.backgroundAt(1, 5), 6);
 }
 
+TEST(PtySession, ReadsTheGamesFixedIndexesAsTheStandardColoursTheyStandFor) {
+  PtySession session(
+      shell("printf '\\033[38;5;124mR\\033[38;5;63mB\\033[38;5;200mX\\033[1;31mb\\033[0;48;5;16m \\033[0m'"));
+  ASSERT_TRUE(session.waitForText(1, "RBXb"));
+  struct Case {
+    int col;
+    int index;
+    int standard;
+    bool bold;
+  };
+  const Case cases[] = {{1, 124, 1, false}, {2, 63, 12, false}, {3, 200, 200, false}, {4, 1, 1, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    EXPECT_EQ(session.colourIndexAt(1, c.col), c.index);
+    EXPECT_EQ(session.colourAt(1, c.col), c.standard);
+    EXPECT_EQ(session.boldAt(1, c.col), c.bold);
+  }
+  EXPECT_EQ(session.backgroundIndexAt(1, 5), 16);
+  EXPECT_EQ(session.backgroundAt(1, 5), 0);
+  EXPECT_EQ(session.backgroundIndexAt(1, 1), -1);
+}
+
+TEST(PtySession, SettingsReplaceTheDefaultsOrAreLeftOut) {
+  struct Case {
+    std::vector<std::string> extra_env;
+    std::vector<std::string> unset_env;
+    const char* seen;
+  };
+  const Case cases[] = {
+      {{}, {}, "xterm-256color|C.UTF-8"},
+      {{"TERM=dumb"}, {}, "dumb|C.UTF-8"},
+      {{}, {"TERM"}, "(unset)|C.UTF-8"},
+      {{"LANG=C"}, {"TERM"}, "(unset)|C"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.seen);
+    Launch launch = shell("printf '%s|%s' \"${TERM-(unset)}\" \"$LANG\"");
+    launch.extra_env = c.extra_env;
+    launch.unset_env = c.unset_env;
+    PtySession session(launch);
+    EXPECT_TRUE(session.waitForText(1, c.seen));
+    EXPECT_EQ(session.waitExit().code, 0);
+    EXPECT_EQ(session.rowText(1), c.seen);
+  }
+}
+
+TEST(PtySession, WithoutATerminalTheChildHasNoneAndItsOutputIsTheTranscript) {
+  Launch launch = shell(
+      "test -t 0 || printf 'in '; test -t 1 || printf 'out '; (: </dev/tty) 2>/dev/null || printf 'tty'; "
+      "echo oops >&2; exit 4");
+  launch.no_terminal = true;
+  PtySession session(launch);
+  const ExitStatus status = session.waitExit();
+  EXPECT_EQ(status.code, 4);
+  EXPECT_EQ(session.transcript(), "in out tty");
+  EXPECT_EQ(session.stderrText(), "oops\n");
+}
+
 TEST(PtySession, TracksTheAlternateScreenAndTheBell) {
   PtySession session(
       shell("printf 'main'; printf '\\033[?1049h\\033[Halt\\a\\a'; read x; printf '\\033[?1049l'"));

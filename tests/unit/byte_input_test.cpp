@@ -57,6 +57,52 @@ TEST_F(ByteInputTest, EveryByteIsTheKeyWithThatCodeThenTheEndForever) {
   EXPECT_FALSE(input.keyWaiting());
 }
 
+TEST(ByteInputLineEnds, LineFeedEndsALineUnlessItFollowsACarriageReturn) {
+  struct Case {
+    const char* what;
+    std::string_view bytes;
+    std::vector<Key> keys;
+  };
+  const Key cr = Key::chr(13);
+  const Key ctrl_j = Key::chr(10);
+  const Case cases[] = {
+      {"LF line ends", "5\n12\n", {Key::chr('5'), cr, Key::chr('1'), Key::chr('2'), cr}},
+      {"CR LF line ends", "5\r\n", {Key::chr('5'), cr, ctrl_j}},
+      {"an empty LF line", "\n\n", {cr, cr}},
+      {"LF first", "\n5", {cr, Key::chr('5')}},
+      {"CR alone", "5\r6\r", {Key::chr('5'), cr, Key::chr('6'), cr}},
+      {"CR CR LF", "\r\r\n", {cr, cr, ctrl_j}},
+      {"LF CR LF", "\n\r\n", {cr, cr, ctrl_j}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int fds[2] = {-1, -1};
+    ASSERT_EQ(pipe(fds), 0);
+    ASSERT_EQ(write(fds[1], c.bytes.data(), c.bytes.size()), std::ssize(c.bytes));
+    close(fds[1]);
+    {
+      ByteInput input(fds[0]);
+      for (const Key& key : c.keys) {
+        EXPECT_EQ(input.waitKey(), key);
+      }
+      EXPECT_EQ(input.waitKey(), kEnd);
+    }
+    close(fds[0]);
+  }
+}
+
+// The carriage return before a line feed may have come in an earlier read.
+TEST_F(ByteInputTest, LineFeedAfterACarriageReturnOfAnEarlierChunkStaysCtrlJ) {
+  ByteInput input(reader());
+  send("7\r");
+  EXPECT_EQ(input.waitKey(), Key::chr('7'));
+  EXPECT_EQ(input.waitKey(), Key::chr(13));
+  send("\n8\n");
+  EXPECT_EQ(input.waitKey(), Key::chr(10));
+  EXPECT_EQ(input.waitKey(), Key::chr('8'));
+  EXPECT_EQ(input.waitKey(), Key::chr(13));
+}
+
 TEST_F(ByteInputTest, KeyWaitingAndDiscardKeepEveryByte) {
   ByteInput input(reader());
   EXPECT_FALSE(input.keyWaiting());
@@ -85,14 +131,18 @@ TEST_F(ByteInputTest, LongInputFromAnotherThreadArrivesWhole) {
     }
     closeWriter();
   });
+  bool all_same = true;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (i % 3 == 0) {
       static_cast<void>(input.keyWaiting());
     }
     const Key key = input.waitKey();
-    if (key != Key::chr(static_cast<std::uint8_t>(bytes[i]))) {
+    // A line feed that does not follow a carriage return ends the line as one does.
+    const bool line_end = bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+    const Key expected = Key::chr(line_end ? 13 : static_cast<std::uint8_t>(bytes[i]));
+    if (all_same && key != expected) {
       ADD_FAILURE() << "byte " << i;
-      break;
+      all_same = false;  // read on all the same, so that the writer is not left blocked
     }
   }
   writer_thread.join();

@@ -20,6 +20,7 @@
 
 #include "console/run_error.h"
 #include "console/text_screen.h"
+#include "program/front_end.h"
 
 namespace vellora {
 
@@ -253,7 +254,7 @@ TEST_F(PtyTerminal, TakesRawModesAndGivesTheTerminalBackAsFound) {
   EXPECT_FALSE(terminal.isOpen());
 }
 
-TEST_F(PtyTerminal, OpenWithoutAUsableTerminalFailsAndLeavesItAlone) {
+TEST_F(PtyTerminal, WithoutAUsableTerminalConstructionFailsAndLeavesItAlone) {
   struct termios before {};
   ASSERT_EQ(::tcgetattr(slave_, &before), 0);
   int pipe_fds[2] = {-1, -1};
@@ -261,29 +262,44 @@ TEST_F(PtyTerminal, OpenWithoutAUsableTerminalFailsAndLeavesItAlone) {
   struct Case {
     const char* what;
     int fd;
-    const char* term;
+    const char* term;  // null: TERM not set
+    const char* message;
   };
   const Case cases[] = {
-      {"not a terminal", pipe_fds[1], "xterm-256color"},
-      {"terminal type without a description", slave_, "no-such-terminal"},
+      {"not a terminal", pipe_fds[1], "xterm-256color",
+       "vellora: no terminal to play in (the display given is not a terminal)"},
+      {"TERM not set", slave_, nullptr,
+       "vellora: TERM is not set, so the type of the terminal is not known; set it to the terminal's type, "
+       "for example TERM=xterm-256color"},
+      {"TERM empty", slave_, "",
+       "vellora: TERM is not set, so the type of the terminal is not known; set it to the terminal's type, "
+       "for example TERM=xterm-256color"},
+      {"terminal type without a description", slave_, "no-such-terminal",
+       "vellora: unknown terminal type \"no-such-terminal\" (there is no terminal description for it); set "
+       "TERM to the terminal's type, for example TERM=xterm-256color"},
+      {"terminal that cannot place the cursor", slave_, "dumb",
+       "vellora: the terminal type \"dumb\" cannot place the cursor or clear the screen, which the game "
+       "needs; play in a terminal that can, for example with TERM=xterm-256color"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    setenv("TERM", c.term, 1);
-    Terminal terminal(c.fd, c.fd);
-    try {
-      terminal.open(std::source_location::current());
-      ADD_FAILURE() << "open succeeded";
-    } catch (const RunError& error) {
-      EXPECT_EQ(error.code(), ErrorCode::illegalFunctionCall);
+    if (c.term == nullptr) {
+      unsetenv("TERM");
+    } else {
+      setenv("TERM", c.term, 1);
     }
-    EXPECT_FALSE(terminal.isOpen());
-    terminal.close();
+    try {
+      Terminal terminal(c.fd, c.fd);
+      ADD_FAILURE() << "construction succeeded";
+    } catch (const StartupError& error) {
+      EXPECT_STREQ(error.what(), c.message);
+    }
   }
   struct termios after {};
   ASSERT_EQ(::tcgetattr(slave_, &after), 0);
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_iflag, before.c_iflag);
+  EXPECT_EQ(outputSize(), 0u) << "nothing may be written to the terminal";
   ::close(pipe_fds[0]);
   ::close(pipe_fds[1]);
 }
@@ -327,10 +343,32 @@ TEST_F(PtyTerminal, UsesTheAlternateScreenAndLeavesItOnClose) {
   EXPECT_EQ(output().find("\x1b[?1034h"), std::string::npos);
 }
 
-TEST_F(PtyTerminal, ShowsEachColourAsTheTerminalsStandardColour) {
+TEST_F(PtyTerminal, ShowsEachColourAsTheTerminalsStandardColourWithThemeColours) {
   // The game numbers colours as the PC does (1 blue, 4 red, 6 brown); 8-15 are the bright ones.
   const char* const foreground[16] = {"30", "34", "32", "36", "31", "35", "33", "37",
                                       "90", "94", "92", "96", "91", "95", "93", "97"};
+  FrontEndSettings settings;
+  settings.theme_colors = true;
+  terminal_ = std::make_unique<Terminal>(slave_, slave_, settings);
+  terminal_->open(std::source_location::current());
+  TextScreen screen;
+  screen.initScreen();
+  for (int color = 1; color < 16; ++color) {
+    screen.setColor(color);
+    screen.printText("#", PrintEnding::stay);
+  }
+  terminal_->present(screen);
+  EXPECT_TRUE(waitForOutput("#"));
+  for (int color = 1; color < 16; ++color) {
+    SCOPED_TRACE(color);
+    EXPECT_TRUE(waitForOutput(std::string("\x1b[") + foreground[color] + "m"));
+  }
+  EXPECT_EQ(output().find("\x1b[38;5;"), std::string::npos) << "no 256-colour index with the theme's colours";
+}
+
+TEST_F(PtyTerminal, ShowsEachColourAsItsFixedIndexOnA256ColourTerminal) {
+  const char* const foreground[16] = {"16",  "19", "34", "37", "124", "127", "130", "248",
+                                      "240", "63", "83", "87", "203", "207", "227", "231"};
   Terminal& terminal = openTerminal();
   TextScreen screen;
   screen.initScreen();
@@ -342,7 +380,12 @@ TEST_F(PtyTerminal, ShowsEachColourAsTheTerminalsStandardColour) {
   EXPECT_TRUE(waitForOutput("#"));
   for (int color = 1; color < 16; ++color) {
     SCOPED_TRACE(color);
-    EXPECT_TRUE(waitForOutput(std::string("\x1b[") + foreground[color] + "m"));
+    EXPECT_TRUE(waitForOutput(std::string("\x1b[38;5;") + foreground[color] + "m"));
+  }
+  EXPECT_TRUE(waitForOutput("\x1b[48;5;16m")) << "the background is the true black";
+  for (const char* standard : {"\x1b[40m", "\x1b[31m", "\x1b[34m", "\x1b[0;1m", "\x1b]4;", "\x1b]104"}) {
+    EXPECT_EQ(output().find(standard), std::string::npos)
+        << "no theme colour, no bold, no palette change: " << standard + 1;
   }
 }
 
