@@ -119,6 +119,7 @@ struct Window::Impl {
   void handle(const SDL_Event& event);
   void takeWake();
   bool createWindow();
+  void hideWindow();
   void destroyWindow();
   void draw();
   void toggleFullscreen();
@@ -370,17 +371,26 @@ bool Window::Impl::createWindow() {
   return true;
 }
 
-void Window::Impl::destroyWindow() {
+// The window closes for the player: blanked, as setting the display mode found at start blanks the
+// picture, then taken off the screen. It is destroyed only once no other thread can post an event
+// any more (destroyWindow): SDL wakes a waiting event loop by sending an X event to a window it
+// remembers without a lock, and one sent to a destroyed window is a fatal X error.
+void Window::Impl::hideWindow() {
   bell_sound.close();
-  if (window == nullptr) {
+  if (window == nullptr || !shown.load()) {
     return;
   }
-  // Setting the display mode found at start blanks the picture before the program ends.
   has_picture = false;
   draw();
   shown.store(false);
-  SDL_DestroyWindow(window);
-  window = nullptr;
+  SDL_HideWindow(window);
+}
+
+void Window::Impl::destroyWindow() {
+  if (window != nullptr) {
+    SDL_DestroyWindow(window);
+    window = nullptr;
+  }
 }
 
 void Window::Impl::draw() {
@@ -448,7 +458,9 @@ Window::Window(const FrontEndSettings& settings) : impl_(std::make_unique<Impl>(
 }
 
 Window::~Window() {
+  // On the main thread, once the game, the signal watcher and the sound have ended.
   close();
+  impl_->destroyWindow();
   if (impl_->video_started) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(0) == 0) {
@@ -516,7 +528,7 @@ bool Window::isOpen() const {
 }
 
 void Window::close() {
-  impl_->onMainThread([this] { impl_->destroyWindow(); });
+  impl_->onMainThread([this] { impl_->hideWindow(); });
 }
 
 void Window::requestStop(int signal_number) {
