@@ -28,15 +28,26 @@ constexpr Sample kFirstPass[] = {{1, 1, 2}, {2, 2, 9}};  // "YOUR CARDS", the fi
 
 struct TerminalCase {
   const char* term;
+  const char* option;         // on the command line, or null
   std::array<int, 16> index;  // of each game colour
   bool bright_is_bold;
   int background;
 };
 const TerminalCase kTerminals[] = {
-    {"xterm-256color", {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231}, false, 16},
-    {"tmux-256color", {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231}, false, 16},
+    {"xterm-256color",
+     nullptr,
+     {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231},
+     false,
+     16},
+    {"tmux-256color",
+     nullptr,
+     {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231},
+     false,
+     16},
     // The Linux console's own palette is the PC's already: its 8 colours, bright ones bold.
-    {"linux", {0, 4, 2, 6, 1, 5, 3, 7, 0, 4, 2, 6, 1, 5, 3, 7}, true, 0},
+    {"linux", nullptr, {0, 4, 2, 6, 1, 5, 3, 7, 0, 4, 2, 6, 1, 5, 3, 7}, true, 0},
+    // The theme's own 16 colours, as the player asked.
+    {"xterm-256color", "--colors=terminal", {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15}, false, 0},
 };
 
 void expectColours(const PtySession& session, const TerminalCase& t, const Sample* first,
@@ -65,9 +76,12 @@ void expectBackgroundEverywhere(const PtySession& session, int background) {
 
 TEST(TerminalColours, EachTerminalTypeGetsItsColourIndexes) {
   for (const TerminalCase& t : kTerminals) {
-    SCOPED_TRACE(t.term);
+    SCOPED_TRACE(testing::Message() << t.term << " " << (t.option != nullptr ? t.option : ""));
     Launch launch;
     launch.argv = {gamePath()};
+    if (t.option != nullptr) {
+      launch.argv.emplace_back(t.option);
+    }
     launch.extra_env = {std::string("TERM=") + t.term};
     PtySession session(launch);
     ASSERT_TRUE(session.waitForText(22, "Press any key to continue"));
