@@ -1,12 +1,14 @@
 #include "window/window.h"
 
 #include <SDL.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -24,9 +26,11 @@
 #include "audio_sdl/bell.h"
 #include "console/run_error.h"
 #include "console/text_screen.h"
+#include "program/wake_pipe.h"
 #include "render/picture.h"
 #include "window/key_decoder.h"
 #include "window/layout.h"
+#include "window/x_connection.h"
 
 namespace vellora {
 
@@ -115,6 +119,9 @@ struct Window::Impl {
 
   // The main thread's side.
   void eventLoop();
+  void waitInSdl();
+  void waitInPoll();
+  void takeEvents();
   void serveWithoutEvents();
   void handle(const SDL_Event& event);
   void takeWake();
@@ -128,6 +135,11 @@ struct Window::Impl {
   std::thread::id main_thread = std::this_thread::get_id();
   Uint32 wake_event = 0;
   bool video_started = false;
+  // Where the event loop sleeps, decided before any other thread starts: in poll() on the X
+  // connection and on wake_pipe, which the other threads write to (X11), or in SDL_WaitEvent, which
+  // they wake with an event of wake_event's type (any other display).
+  bool waits_in_poll = false;
+  WakePipe wake_pipe;
 
   // Shared by the game thread, the signal watcher and the main thread.
   std::mutex mutex;
@@ -149,6 +161,7 @@ struct Window::Impl {
 
   // The main thread's.
   SDL_Window* window = nullptr;
+  int x_fd = -1;  // the window's X connection, while it is waited on
   KeyDecoder decoder;
   Picture picture{};
   bool has_picture = false;
@@ -159,6 +172,11 @@ struct Window::Impl {
 
 void Window::Impl::postWake(std::unique_lock<std::mutex>&) {
   if (wake_posted) {
+    return;
+  }
+  if (waits_in_poll) {
+    wake_pipe.wake();
+    wake_posted = true;
     return;
   }
   SDL_Event event;
@@ -210,6 +228,14 @@ void Window::Impl::hangUp() {
 }
 
 void Window::Impl::eventLoop() {
+  if (waits_in_poll) {
+    waitInPoll();
+  } else {
+    waitInSdl();
+  }
+}
+
+void Window::Impl::waitInSdl() {
   for (;;) {
     SDL_Event event;
     // The loop sleeps until something happens; only a ringing bell gives it a time to wake at.
@@ -228,6 +254,62 @@ void Window::Impl::eventLoop() {
     const std::lock_guard lock(mutex);
     if (game_over && work == nullptr) {
       return;
+    }
+  }
+}
+
+// SDL_WaitEvent on X11 wakes by sending an X event to the window from a second connection to the
+// server, and may send one when no wait needs it. Requests on two connections keep no order at the
+// server: a wake-up sent before the window was destroyed can reach it after, and Xlib ends the
+// program for that error. This loop never waits inside SDL, so SDL has nobody to wake: it takes
+// SDL's events until there are none, then sleeps in poll() on the X connection and the wake pipe,
+// with the ringing bell's time left as the only timeout.
+void Window::Impl::waitInPoll() {
+  for (;;) {
+    takeEvents();
+    bell_sound.closeIfDone();
+    {
+      const std::lock_guard lock(mutex);
+      if (game_over && work == nullptr) {
+        return;
+      }
+    }
+    std::array<pollfd, 2> fds{{{wake_pipe.readFd(), POLLIN, 0}, {x_fd, POLLIN, 0}}};
+    // Before the window exists there is nothing on the X connection to wait for.
+    const nfds_t count = x_fd >= 0 ? 2 : 1;
+    if (::poll(fds.data(), count, bell_sound.msUntilDone()) < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      serveWithoutEvents();
+      return;
+    }
+    if (fds[0].revents != 0) {
+      // Drained before the wake is taken: a wake-up posted after takeWake has looked is never lost.
+      wake_pipe.drain();
+      takeWake();
+    }
+    if (count == 2 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+      // The X server has gone. Reading from it lets Xlib report that as it always does; should it
+      // come back, nothing more can be shown or read.
+      takeEvents();
+      serveWithoutEvents();
+      return;
+    }
+  }
+}
+
+// Handles every event SDL has. A pass of SDL_PollEvent first reads all the X server has sent into
+// SDL's queue and sends every request made so far. Handling an event can draw, and drawing reads
+// the server's replies and any events that came before them into Xlib's own queue, where poll()
+// cannot see them: so passes go on until one finds nothing.
+void Window::Impl::takeEvents() {
+  for (bool took = true; took;) {
+    took = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+      handle(event);
+      took = true;
     }
   }
 }
@@ -358,6 +440,14 @@ bool Window::Impl::createWindow() {
   if (window == nullptr) {
     return false;
   }
+  if (waits_in_poll) {
+    x_fd = xConnectionFd(window);
+    if (x_fd < 0) {
+      SDL_DestroyWindow(window);
+      window = nullptr;
+      return false;
+    }
+  }
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   SDL_StartTextInput();
   SDL_ShowWindow(window);
@@ -373,8 +463,8 @@ bool Window::Impl::createWindow() {
 
 // The window closes for the player: blanked, as setting the display mode found at start blanks the
 // picture, then taken off the screen. It is destroyed only once no other thread can post an event
-// any more (destroyWindow): SDL wakes a waiting event loop by sending an X event to a window it
-// remembers without a lock, and one sent to a destroyed window is a fatal X error.
+// any more (destroyWindow): a loop that sleeps in SDL_WaitEvent is woken by an event SDL sends to
+// the window, which must still be there when it arrives.
 void Window::Impl::hideWindow() {
   bell_sound.close();
   if (window == nullptr || !shown.load()) {
@@ -390,6 +480,7 @@ void Window::Impl::destroyWindow() {
   if (window != nullptr) {
     SDL_DestroyWindow(window);
     window = nullptr;
+    x_fd = -1;
   }
 }
 
@@ -445,6 +536,8 @@ Window::Window(const FrontEndSettings& settings) : impl_(std::make_unique<Impl>(
                        SDL_GetError());
   }
   impl_->video_started = true;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  impl_->waits_in_poll = driver != nullptr && std::strcmp(driver, "x11") == 0;
   impl_->wake_event = SDL_RegisterEvents(1);
   if (impl_->wake_event == static_cast<Uint32>(-1)) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
