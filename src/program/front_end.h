@@ -59,7 +59,7 @@ struct FrontEndSettings {
 };
 
 // Makes the front end of the kind asked for. The executable supplies it: it is the one place that
-// knows every backend. Throws RunError when the kind is not built into this program.
+// knows every backend. Throws StartupError when the front end cannot run here or is not built in.
 using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(FrontEndKind, const FrontEndSettings&)>;
 
 }  // namespace vellora
