@@ -125,6 +125,8 @@ struct Window::Impl {
   void serveWithoutEvents();
   void handle(const SDL_Event& event);
   void takeWake();
+  // Runs a piece of work the game thread handed over, and hands back its end (or its exception).
+  void doWork(const std::function<void()>& job);
   bool createWindow();
   void hideWindow();
   void destroyWindow();
@@ -323,19 +325,26 @@ void Window::Impl::serveWithoutEvents() {
   if (work != nullptr) {
     const std::function<void()>* job = work;
     lock.unlock();
-    std::exception_ptr error;
-    try {
-      (*job)();
-    } catch (...) {
-      error = std::current_exception();
-    }
+    doWork(*job);
     lock.lock();
+  }
+  changed.wait(lock, [this] { return game_over; });
+}
+
+void Window::Impl::doWork(const std::function<void()>& job) {
+  std::exception_ptr error;
+  try {
+    job();
+  } catch (...) {
+    error = std::current_exception();
+  }
+  {
+    const std::lock_guard lock(mutex);
     work = nullptr;
     work_done = true;
     work_error = error;
-    changed.notify_all();
   }
-  changed.wait(lock, [this] { return game_over; });
+  changed.notify_all();
 }
 
 void Window::Impl::takeWake() {
@@ -349,18 +358,7 @@ void Window::Impl::takeWake() {
   lock.unlock();
 
   if (job != nullptr) {
-    std::exception_ptr error;
-    try {
-      (*job)();
-    } catch (...) {
-      error = std::current_exception();
-    }
-    lock.lock();
-    work = nullptr;
-    work_done = true;
-    work_error = error;
-    lock.unlock();
-    changed.notify_all();
+    doWork(*job);
   }
   if (screen && window != nullptr && screen->revision != drawn_revision) {
     renderPicture(*screen, picture);
