@@ -26,9 +26,9 @@
 namespace {
 
 using vellora::Key;
-using vellora::KeyDecoder;
+using vellora::terminal::KeyDecoder;
 using vellora::KeyKind;
-using vellora::RawInput;
+using vellora::terminal::RawInput;
 
 constexpr int kHomeCode = 0x106;
 constexpr int kF5Code = 0x10D;
@@ -112,7 +112,7 @@ Token sequenceToken(FuzzedDataProvider& in) {
       bytes += kFinals[in.ConsumeIntegralInRange<std::size_t>(0, sizeof kFinals - 2)];
       break;
     case 2: {  // one of the common sequences, which the terminal library did not learn
-      const std::span<const vellora::KeySequence> common = vellora::commonKeySequences();
+      const std::span<const vellora::terminal::KeySequence> common = vellora::terminal::commonKeySequences();
       bytes = std::string(common[in.ConsumeIntegralInRange<std::size_t>(0, common.size() - 1)].bytes);
       break;
     }

@@ -13,9 +13,9 @@ std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
                                                 const vellora::FrontEndSettings& settings) {
   switch (kind) {
     case vellora::FrontEndKind::terminal:
-      return std::make_unique<vellora::Terminal>(settings);
+      return std::make_unique<vellora::terminal::Terminal>(settings);
     case vellora::FrontEndKind::window:
-      return std::make_unique<vellora::Window>(settings);
+      return std::make_unique<vellora::window::Window>(settings);
   }
   throw vellora::StartupError("vellora: this program was built without that front end");
 }
@@ -23,5 +23,5 @@ std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
 }  // namespace
 
 int main(int argc, char** argv) {
-  return vellora::runProgram(argc, argv, {makeFrontEnd, vellora::startSdlToneOutput});
+  return vellora::runProgram(argc, argv, {makeFrontEnd, vellora::sdl_audio::startSdlToneOutput});
 }

@@ -21,7 +21,7 @@
 #include "program/tone_clock.h"
 #include "program/tone_driver_waits.h"
 
-namespace vellora {
+namespace vellora::sdl_audio {
 
 namespace {
 
@@ -310,4 +310,4 @@ std::unique_ptr<ToneOutput> startSdlToneOutput(TonePlayer& player) {
   return std::make_unique<SdlToneOutput>(player);
 }
 
-}  // namespace vellora
+}  // namespace vellora::sdl_audio

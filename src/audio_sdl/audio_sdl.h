@@ -5,7 +5,7 @@
 #include "console/tone_player.h"
 #include "program/audio.h"
 
-namespace vellora {
+namespace vellora::sdl_audio {
 
 // Starts sounding `player`'s ticks: opens the sound device in the background (SDL2 audio;
 // SDL_AUDIODRIVER picks or silences the driver as SDL users expect) and uses the silent clock
@@ -13,4 +13,4 @@ namespace vellora {
 // joins in the destructor.
 std::unique_ptr<ToneOutput> startSdlToneOutput(TonePlayer& player);
 
-}  // namespace vellora
+}  // namespace vellora::sdl_audio

@@ -9,7 +9,7 @@
 #include "console/tone_player.h"
 #include "console/tone_synth.h"
 
-namespace vellora {
+namespace vellora::sdl_audio {
 
 namespace {
 
@@ -112,4 +112,4 @@ void Bell::closeLocked() {
   }
 }
 
-}  // namespace vellora
+}  // namespace vellora::sdl_audio

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace vellora {
+namespace vellora::sdl_audio {
 
 // The console bell of a front end with no terminal to ring (the window): it sounds as a PC's does,
 // an 896 Hz square wave on the speaker for 31/64 s, through a sound device of its own. The device is opened
@@ -38,4 +38,4 @@ class Bell {
   std::uint32_t done_at_ms_ = 0;
 };
 
-}  // namespace vellora
+}  // namespace vellora::sdl_audio

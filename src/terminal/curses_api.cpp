@@ -6,7 +6,7 @@
 // this file.
 #include <term.h>
 
-namespace vellora::curses {
+namespace vellora::terminal::curses {
 
 bool validCapability(const char* s) {
   return s != nullptr && s != reinterpret_cast<const char*>(-1);
@@ -42,4 +42,4 @@ TerminalType checkTerminalType(int fd) {
   return usable ? TerminalType::usable : TerminalType::cannotAddress;
 }
 
-}  // namespace vellora::curses
+}  // namespace vellora::terminal::curses

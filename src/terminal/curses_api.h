@@ -10,7 +10,7 @@
 
 #include <string>
 
-namespace vellora::curses {
+namespace vellora::terminal::curses {
 
 // tigetstr's answer names a capability the terminal has (not absent, not cancelled).
 bool validCapability(const char* s);
@@ -21,4 +21,4 @@ std::string withoutPadding(const char* s);
 enum class TerminalType { usable, unknown, cannotAddress };
 TerminalType checkTerminalType(int fd);
 
-}  // namespace vellora::curses
+}  // namespace vellora::terminal::curses

@@ -5,7 +5,7 @@
 
 #include "console/cp437.h"
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
@@ -231,4 +231,4 @@ void KeyDecoder::endPending(Cut cut) {
   }
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

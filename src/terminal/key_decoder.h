@@ -10,7 +10,7 @@
 
 #include "console/keys.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 // One item of terminal input as the terminal library hands it over: a byte that it passed through,
 // or the code of a key whose whole sequence it recognised.
@@ -101,4 +101,4 @@ class KeyDecoder {
   bool multibyte_after_escape_ = false;
 };
 
-}  // namespace vellora
+}  // namespace vellora::terminal

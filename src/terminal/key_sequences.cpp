@@ -1,6 +1,6 @@
 #include "terminal/key_sequences.h"
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 constexpr Key kUp = Key::of(KeyKind::up);
@@ -168,4 +168,4 @@ Key keyForModifier(int modifier, KeyKind plain, KeyKind ctrl) {
   return Key::of((bits & 4) != 0 ? ctrl : plain);
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

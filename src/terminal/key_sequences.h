@@ -5,7 +5,7 @@
 
 #include "console/keys.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 // One sequence a terminal sends for a key, and the key it stands for.
 struct KeySequence {
@@ -23,4 +23,4 @@ std::span<const KeySequence> commonKeySequences();
 // form (`ctrl`); Alt and Meta forms have no key of their own.
 Key keyForModifier(int modifier, KeyKind plain, KeyKind ctrl);
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -16,7 +16,7 @@
 #include "terminal/key_sequences.h"
 #include "terminal/terminal_session.h"
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 // Key codes for sequences this backend binds itself, clear of ncurses's own and extended codes
@@ -273,4 +273,4 @@ void CursesKeySource::discard() {
   ::tcflush(session_.inFd(), TCIFLUSH);
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -9,7 +9,7 @@
 #include "program/wake_pipe.h"
 #include "terminal/key_decoder.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 class TerminalSession;
 
@@ -61,4 +61,4 @@ class CursesKeySource {
   bool input_seen_ = false;
 };
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -12,7 +12,7 @@
 #include "terminal/curses_api.h"
 #include "terminal/terminal_session.h"
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 constexpr int kRows = TextScreen::kRows;
@@ -212,4 +212,4 @@ void Painter::hideCursor() {
   }
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

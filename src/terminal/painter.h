@@ -7,7 +7,7 @@
 #include "console/text_screen.h"
 #include "terminal/palette.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 class TerminalSession;
 
@@ -75,4 +75,4 @@ class Painter {
   int last_cursor_row_ = 0;
 };
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 // The game's colour numbers are the PC's (1 blue, 4 red, 6 brown); the terminal's ANSI numbers
@@ -41,4 +41,4 @@ short backgroundColor(ColorMode mode) {
   return mode == ColorMode::fixed256 ? kFixed256Colors[0] : kAnsiColors[0];
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace vellora {
+namespace vellora::terminal {
 
 // How the game's 16 colours reach the terminal.
 enum class ColorMode {
@@ -34,4 +34,4 @@ short backgroundColor(ColorMode mode);
 inline constexpr std::array<short, 16> kFixed256Colors = {16,  19, 34, 37, 124, 127, 130, 248,
                                                           240, 63, 83, 87, 203, 207, 227, 231};
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -6,7 +6,7 @@
 #include "console/text_screen.h"
 #include "terminal/curses_api.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 bool tooSmallForScreen(int rows, int columns) {
   return rows < TextScreen::kRows || columns < TextScreen::kColumns;
@@ -28,4 +28,4 @@ void drawSizeNotice(int rows, int columns) {
   doupdate();
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

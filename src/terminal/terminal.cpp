@@ -16,7 +16,7 @@
 #include "terminal/size_notice.h"
 #include "terminal/terminal_session.h"
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 constexpr std::uint8_t kCtrlC = 3;
@@ -184,4 +184,4 @@ void Terminal::requestStop(int signal_number) {
   m.wake.wake();
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

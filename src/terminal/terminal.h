@@ -7,7 +7,7 @@
 #include "console/source_location.h"
 #include "program/front_end.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 // The real terminal, through ncursesw: shows the screen model's cells on the alternate screen and
 // reads keys with terminfo's key decoding. The display is standard output when that is a terminal,
@@ -53,4 +53,4 @@ class Terminal : public FrontEnd, public Display, public KeySource {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -20,7 +20,7 @@
 #include "program/write_all.h"
 #include "terminal/curses_api.h"
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 // A lone Esc is told from the start of a sequence by this much silence after it: short enough
@@ -330,4 +330,4 @@ int TerminalSession::columns() const {
   return getmaxx(stdscr);
 }
 
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -12,7 +12,7 @@
 #include "console/source_location.h"
 #include "program/wake_pipe.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 // The terminal as a session: which descriptors show the screen and give the keys, the modes taken
 // over, the terminal library's screen on them, and everything needed to give it all back. Every
@@ -79,4 +79,4 @@ class TerminalSession {
   std::atomic<bool> emergency_armed_{false};
 };
 
-}  // namespace vellora
+}  // namespace vellora::terminal

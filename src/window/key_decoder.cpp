@@ -4,7 +4,7 @@
 
 #include "console/cp437.h"
 
-namespace vellora {
+namespace vellora::window {
 
 namespace {
 
@@ -286,4 +286,4 @@ std::vector<Key> KeyDecoder::text(std::string_view utf8) {
   return keys;
 }
 
-}  // namespace vellora
+}  // namespace vellora::window

@@ -8,7 +8,7 @@
 
 #include "console/keys.h"
 
-namespace vellora {
+namespace vellora::window {
 
 // Turns SDL's keyboard events into the keys of a PC keyboard as the line editor knows them.
 //
@@ -40,4 +40,4 @@ class KeyDecoder {
   std::optional<unsigned> alt_code_;
 };
 
-}  // namespace vellora
+}  // namespace vellora::window

@@ -4,7 +4,7 @@
 
 #include "render/picture.h"
 
-namespace vellora {
+namespace vellora::window {
 
 int largestScale(int width, int height) {
   return std::max(1, std::min(width / kPictureWidth, height / kPictureHeight));
@@ -18,4 +18,4 @@ PictureLayout layoutIn(int width, int height) {
   return layout;
 }
 
-}  // namespace vellora
+}  // namespace vellora::window

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace vellora {
+namespace vellora::window {
 
 // Where the 640 x 480 picture goes in an area of the window: a whole number of window pixels per
 // picture pixel, so that pixels stay sharp, and centred, with black around it.
@@ -16,4 +16,4 @@ int largestScale(int width, int height);
 // The picture at the largest scale that fits the area, centred.
 PictureLayout layoutIn(int width, int height);
 
-}  // namespace vellora
+}  // namespace vellora::window

@@ -32,7 +32,7 @@
 #include "window/layout.h"
 #include "window/x_connection.h"
 
-namespace vellora {
+namespace vellora::window {
 
 namespace {
 
@@ -169,7 +169,7 @@ struct Window::Impl {
   bool has_picture = false;
   std::uint64_t drawn_revision = std::numeric_limits<std::uint64_t>::max();
   bool hung_up = false;
-  Bell bell_sound;
+  sdl_audio::Bell bell_sound;
 };
 
 void Window::Impl::postWake(std::unique_lock<std::mutex>&) {
@@ -665,4 +665,4 @@ int Window::run(const std::function<int()>& game) {
   return status;
 }
 
-}  // namespace vellora
+}  // namespace vellora::window

@@ -8,7 +8,7 @@
 #include "console/source_location.h"
 #include "program/front_end.h"
 
-namespace vellora {
+namespace vellora::window {
 
 // The reference look in a window of its own (SDL2 video): the 640 x 480 picture scaled by a whole
 // number, keys from the window's keyboard.
@@ -54,4 +54,4 @@ class Window : public FrontEnd, public Display, public KeySource {
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace vellora
+}  // namespace vellora::window

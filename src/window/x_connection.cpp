@@ -4,7 +4,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-namespace vellora {
+namespace vellora::window {
 
 int xConnectionFd(SDL_Window* window) {
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -22,4 +22,4 @@ int xConnectionFd(SDL_Window* window) {
 #endif
 }
 
-}  // namespace vellora
+}  // namespace vellora::window

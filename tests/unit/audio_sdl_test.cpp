@@ -3,7 +3,7 @@
 #include <SDL2/SDL.h>
 #include <gtest/gtest.h>
 
-namespace vellora {
+namespace vellora::sdl_audio {
 namespace {
 
 // SDL is shared with a window, so the sound output may end only the subsystem it started, and SDL
@@ -38,4 +38,4 @@ TEST(AudioSdl, EndsOnlyItsOwnPartOfSdl) {
 }
 
 }  // namespace
-}  // namespace vellora
+}  // namespace vellora::sdl_audio

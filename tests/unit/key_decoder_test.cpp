@@ -12,7 +12,7 @@
 
 #include "terminal/key_sequences.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 // Readable keys in failure messages (found by gtest through the argument's namespace).
 [[maybe_unused]] static void PrintTo(const Key& key, std::ostream* os) {
@@ -277,4 +277,4 @@ TEST(KeyForModifier, ShiftIsThePlainKeyCtrlItsCtrlFormAltNone) {
 }
 
 }  // namespace
-}  // namespace vellora
+}  // namespace vellora::terminal

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdlib>
 
-namespace vellora {
+namespace vellora::terminal {
 namespace {
 
 // The PC's 16 colours, 8 bits a channel.
@@ -106,4 +106,4 @@ TEST(Palette, ModeFollowsTheColoursOfTheTerminalAndTheChoiceOfThemeColours) {
 }
 
 }  // namespace
-}  // namespace vellora
+}  // namespace vellora::terminal

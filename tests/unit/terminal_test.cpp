@@ -22,7 +22,7 @@
 #include "console/text_screen.h"
 #include "program/front_end.h"
 
-namespace vellora {
+namespace vellora::terminal {
 
 // Readable keys in failure messages (found by gtest through the argument's namespace).
 [[maybe_unused]] static void PrintTo(const Key& key, std::ostream* os) {
@@ -510,4 +510,4 @@ TEST_F(PtyTerminal, DiscardTypeaheadDropsWhatWasTyped) {
 }
 
 }  // namespace
-}  // namespace vellora
+}  // namespace vellora::terminal

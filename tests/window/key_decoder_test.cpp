@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-namespace vellora {
+namespace vellora::window {
 namespace {
 
 // One event of a press as SDL delivers it.
@@ -274,4 +274,4 @@ TEST(KeyDecoder, AltEnterSwitchesFullscreenAndIsNoKey) {
 }
 
 }  // namespace
-}  // namespace vellora
+}  // namespace vellora::window

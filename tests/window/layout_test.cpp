@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vellora {
+namespace vellora::window {
 namespace {
 
 TEST(PictureLayout, LargestWholeScaleThatFitsCentredInBlack) {
@@ -32,4 +32,4 @@ TEST(PictureLayout, LargestWholeScaleThatFitsCentredInBlack) {
 }
 
 }  // namespace
-}  // namespace vellora
+}  // namespace vellora::window
