@@ -73,6 +73,13 @@ if [ -f "$metainfo" ]; then
     echo "the metainfo does not launch $id.desktop" >&2
     fail=1
   fi
+  # The screenshots are the ones in docs/, published from there.
+  for image in $(grep -oE '<image[^>]*>[^<]+' "$metainfo" | sed 's/.*>//'); do
+    if [ ! -f "docs/$(basename "$image")" ]; then
+      echo "the metainfo shows a screenshot that docs/ does not hold: $image" >&2
+      fail=1
+    fi
+  done
   release=$(grep -m1 -oE '<release version="[^"]+"' "$metainfo" | cut -d'"' -f2)
   if [ "$release" != "$version" ]; then
     echo "the metainfo's latest release is $release, not $version" >&2
