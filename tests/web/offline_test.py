@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The page as an installed, offline game in headless Chromium: Chromium finds it installable, its
-service worker keeps the site, the title screen shows with the server stopped, and a changed build
-served later is picked up at the next start and runs at the start after it.
+service worker keeps the site, the title screen shows on a reload and at a start with the server
+stopped, and a changed build served later is picked up at the next start and runs at the start after
+it.
 
     offline_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 """
@@ -26,6 +27,16 @@ CACHES = "caches.keys()"
 ICONS = """fetch('manifest.webmanifest').then(r => r.json()).then(m => Promise.all(m.icons.map(i =>
   fetch(i.src).then(r => r.blob()).then(createImageBitmap).then(b => [i.sizes, b.width + 'x' + b.height,
                                                                        i.purpose]))))"""
+
+
+async def wait_until(page, expression, done, timeout=20.0):
+    """Evaluates `expression` (a promise) until `done` accepts its value; returns the last value."""
+    deadline = asyncio.get_running_loop().time() + timeout
+    while True:
+        value = await page.evaluate(expression, True)
+        if done(value) or asyncio.get_running_loop().time() > deadline:
+            return value
+        await asyncio.sleep(0.05)
 
 
 async def start(browser, site, failures, name, title):
@@ -58,11 +69,16 @@ async def test_offline(browser, site_dir, title, failures, scratch):
         failures.check(sorted(icons) == [["192x192", "192x192", "maskable"], ["512x512", "512x512", "any"]],
                        "first visit: the manifest's icons (declared, decoded, purpose) are %s" % icons)
         failures.check(not page.console, "first visit: the page wrote to its log: %s" % page.console)
-        await browser.close_page(page)
     finally:
         site.close()
 
-    # With the server stopped, the game starts from what the service worker kept.
+    # With the server stopped, a reload and a new start show the game from what the worker kept.
+    await page.evaluate("window.velloraOldDocument = true")
+    await page.call("Page.reload")
+    reloaded = await page.wait_for("typeof velloraOldDocument === 'undefined'")
+    shown = await page.wait_for_picture(title)
+    failures.check(reloaded and shown == title, "offline: a reload does not show the title screen")
+    await browser.close_page(page)
     page = await start(browser, site, failures, "offline", title)
     failures.check(not page.console, "offline: the page wrote to its log: %s" % page.console)
     await browser.close_page(page)
@@ -104,16 +120,6 @@ async def test_offline(browser, site_dir, title, failures, scratch):
         await browser.close_page(page)
     finally:
         site.close()
-
-
-async def wait_until(page, expression, done, timeout=20.0):
-    """Evaluates `expression` (a promise) until `done` accepts its value; returns the last value."""
-    deadline = asyncio.get_running_loop().time() + timeout
-    while True:
-        value = await page.evaluate(expression, True)
-        if done(value) or asyncio.get_running_loop().time() > deadline:
-            return value
-        await asyncio.sleep(0.05)
 
 
 async def main():
