@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser build (WebAssembly, with Debian's emscripten) into build/web/site and serves it
-# on http://127.0.0.1:8080/. The site is static: any plain file server will serve it as well.
+# on http://127.0.0.1:8080/. The site is static: any plain file server will serve it as well. Served
+# over https or from 127.0.0.1, it installs as an app and plays offline after one visit.
 #   ./web.sh               build, then serve until Ctrl-C (VELLORA_WEB_PORT picks another port)
 #   ./web.sh --build-only  build only
 set -euo pipefail

@@ -30,12 +30,15 @@ vellora_install_packages() {
 # What building and playing needs.
 # console-data ships the VGA font that the window's glyph table is generated from.
 VELLORA_BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsdl2-dev console-data libpng-dev)
-# What the browser build needs: Debian's emscripten (and the font the picture is drawn with).
-VELLORA_WEB_PACKAGES=(build-essential cmake emscripten console-data python3)
+# What the browser build needs: Debian's emscripten (and the font the picture is drawn with); the
+# site's icons are drawn on the build machine and written with its libpng.
+VELLORA_WEB_PACKAGES=(build-essential cmake emscripten console-data python3 libpng-dev)
 # What the test suite needs on top.
-# dpkg-dev and file: cpack reads the package's dependencies off the binary with dpkg-shlibdeps.
+# dpkg-dev and file: cpack reads the package's dependencies off the binary with dpkg-shlibdeps; the
+# package is then checked as Debian (lintian) and software centres (appstream) read it, and the
+# Flatpak manifest is read with python3-yaml.
 VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-  dpkg-dev file desktop-file-utils
+  dpkg-dev file desktop-file-utils lintian appstream python3-yaml
   # The browser test: headless Chromium over the DevTools protocol; the sound tests record a
   # private PulseAudio server.
   chromium python3-websockets pulseaudio pulseaudio-utils)

@@ -3,10 +3,13 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/picture.h"
@@ -74,6 +77,51 @@ TEST(Icon, PngHoldsTheRenderersPixels) {
       const bool ink = (glyph[y] >> (kGlyphWidth - 1 - x)) & 1;
       EXPECT_EQ(at(a_left + x, a_top + y), ink ? 0x000000U : 0xFFFFFFU) << "x " << x << " y " << y;
     }
+  }
+}
+
+// The larger icons of the installed program and of the page: the drawing scaled by a whole number,
+// and for a launcher's own shape, shrunk to a whole scale whose cards fit the safe zone on felt.
+TEST(Icon, SizesScaleTheDrawingByWholeNumbers) {
+  auto picture = std::make_unique<Picture>();
+  iconPicture(*picture);
+  constexpr std::uint32_t kFelt = 0x00AA00;
+  struct Case {
+    int size;
+    IconPurpose purpose;
+    int scale;
+  };
+  for (const Case c : {Case{128, IconPurpose::kAny, 1}, Case{512, IconPurpose::kAny, 4},
+                       Case{192, IconPurpose::kMaskable, 1}, Case{512, IconPurpose::kMaskable, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.size << (c.purpose == IconPurpose::kAny ? " any" : " maskable"));
+    const IconImage icon = iconImage(*picture, c.size, c.purpose);
+    ASSERT_EQ(icon.width, c.size);
+    ASSERT_EQ(icon.height, c.size);
+    ASSERT_EQ(icon.pixels.size(), static_cast<std::size_t>(c.size * c.size));
+    const int margin = (c.size - c.scale * kIconSize) / 2;
+    const double centre = c.size / 2.0;
+    for (int y = 0; y < c.size; ++y) {
+      for (int x = 0; x < c.size; ++x) {
+        const int dx = x - margin;
+        const int dy = y - margin;
+        const bool drawn = dx >= 0 && dy >= 0 && dx < c.scale * kIconSize && dy < c.scale * kIconSize;
+        const std::uint32_t expected =
+            drawn
+                ? kPalette[(*picture)[static_cast<std::size_t>(dy / c.scale * kPictureWidth + dx / c.scale)]]
+                : kFelt;
+        const std::uint32_t shown = icon.pixels[static_cast<std::size_t>(y * c.size + x)];
+        ASSERT_EQ(shown, expected) << "x " << x << " y " << y;
+        if (c.purpose == IconPurpose::kMaskable && shown != kFelt) {
+          const double far_x = std::max(std::abs(x - centre), std::abs(x + 1 - centre));
+          const double far_y = std::max(std::abs(y - centre), std::abs(y + 1 - centre));
+          ASSERT_LE(std::hypot(far_x, far_y), 0.4 * c.size) << "outside the safe zone: x " << x << " y " << y;
+        }
+      }
+    }
+  }
+  for (const auto& [size, purpose] : {std::pair{200, IconPurpose::kAny}, std::pair{0, IconPurpose::kAny},
+                                      std::pair{100, IconPurpose::kMaskable}}) {
+    EXPECT_THROW(iconImage(*picture, size, purpose), std::invalid_argument) << size;
   }
 }
 

@@ -19,15 +19,16 @@ WIDTH, HEIGHT = 640, 480
 
 
 class Site:
-    """The site served from a directory on 127.0.0.1, as any plain static server would."""
+    """The site served from a directory on 127.0.0.1, as any plain static server would; on a port
+    of its own, or on `port` (the origin of a site served before, as it is served again)."""
 
-    def __init__(self, root):
+    def __init__(self, root, port=0):
         class QuietHandler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
 
         handler = functools.partial(QuietHandler, directory=root)
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]

@@ -2,8 +2,11 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 #include "console/cp437.h"
@@ -96,12 +99,35 @@ void iconPicture(Picture& out) {
   }
 }
 
-IconImage iconImage(const Picture& picture) {
-  IconImage image{kIconSize, kIconSize, {}};
-  image.pixels.reserve(static_cast<std::size_t>(kIconSize * kIconSize));
-  for (int y = 0; y < kIconSize; ++y) {
-    for (int x = 0; x < kIconSize; ++x) {
-      image.pixels.push_back(kPalette[picture[static_cast<std::size_t>(y * kPictureWidth + x)]]);
+IconImage iconImage(const Picture& picture, int size, IconPurpose purpose) {
+  const auto drawing = [&](int x, int y) { return picture[static_cast<std::size_t>(y * kPictureWidth + x)]; };
+  int scale = 0;
+  if (purpose == IconPurpose::kAny) {
+    scale = size > 0 && size % kIconSize == 0 ? size / kIconSize : 0;
+  } else {
+    // The pixel corner of the cards farthest from the drawing's centre, in drawing pixels.
+    double reach = 0;
+    for (int y = 0; y < kIconSize; ++y) {
+      for (int x = 0; x < kIconSize; ++x) {
+        if (drawing(x, y) != kGreen) {
+          const double dx = std::max(std::abs(x - kIconSize / 2.0), std::abs(x + 1 - kIconSize / 2.0));
+          const double dy = std::max(std::abs(y - kIconSize / 2.0), std::abs(y + 1 - kIconSize / 2.0));
+          reach = std::max(reach, std::hypot(dx, dy));
+        }
+      }
+    }
+    scale = reach > 0 ? std::min(size / kIconSize, static_cast<int>(0.4 * size / reach)) : size / kIconSize;
+  }
+  if (scale < 1) {
+    throw std::invalid_argument("no icon of " + std::to_string(size) + " pixels can show the drawing");
+  }
+  const int margin = (size - scale * kIconSize) / 2;
+  IconImage image{size, size,
+                  std::vector<std::uint32_t>(static_cast<std::size_t>(size * size), kPalette[kGreen])};
+  for (int y = 0; y < scale * kIconSize; ++y) {
+    for (int x = 0; x < scale * kIconSize; ++x) {
+      image.pixels[static_cast<std::size_t>((margin + y) * size + margin + x)] =
+          kPalette[drawing(x / scale, y / scale)];
     }
   }
   return image;
