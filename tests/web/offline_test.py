@@ -1,8 +1,7 @@
 #!/usr/bin/python3
 """The page as an installed, offline game in headless Chromium: Chromium finds it installable, its
 service worker keeps the site, the title screen shows on a reload and at a start with the server
-stopped, and a changed build served later is picked up at the next start and runs at the start after
-it.
+stopped, and a changed build served later is played at the next start.
 
     offline_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 """
@@ -99,24 +98,28 @@ async def test_offline(browser, site_dir, title, failures, scratch):
 
     site = devtools.Site(changed, port)
     try:
-        # The start after the new build is served still plays the build it has, and fetches the new one.
+        # The next start after the new build is served fetches it whole, hands over to it and plays
+        # it, and the old build's cache is gone.
         page = await start(browser, site, failures, "new build served", title)
-        shown_title = await page.evaluate("document.title")
-        failures.check(shown_title == "Vellora", "new build served: the page is not the kept build's until the "
-                                                  "next start: %r" % shown_title)
-        worker = await wait_until(page, WORKER, lambda w: w and w.get("waiting") == "installed")
-        failures.check(worker and worker["waiting"] == "installed",
-                       "new build served: the new build's worker is not installed and waiting: %s" % worker)
+        shown_title = await wait_until(page, "Promise.resolve(document.title)",
+                                       lambda t: t == "Vellora, changed")
+        failures.check(shown_title == "Vellora, changed", "new build served: the next start does not play "
+                       "the new build: %r" % shown_title)
+        shown = await page.wait_for_picture(title)
+        failures.check(shown == title, "new build served: the title screen does not show after the hand-over")
+        kept = await wait_until(page, CACHES, lambda names: names == [new_cache])
+        failures.check(kept == [new_cache], "new build served: the caches are %s, not the new build's %s alone"
+                       % (kept, new_cache))
+        failures.check(not page.console, "new build served: the page wrote to its log: %s" % page.console)
         await browser.close_page(page)
 
-        # The next start runs the new build, and the old build's cache is gone.
-        page = await start(browser, site, failures, "next start", title)
-        shown_title = await page.evaluate("document.title")
-        failures.check(shown_title == "Vellora, changed", "next start: the page is not the new build's: %r"
-                       % shown_title)
-        kept = await wait_until(page, CACHES, lambda names: names == [new_cache])
-        failures.check(kept == [new_cache], "next start: the caches are %s, not the new build's %s alone"
-                       % (kept, new_cache))
+        # A start after that plays the new build straight away, with no second hand-over.
+        page = await start(browser, site, failures, "start after", title)
+        await page.evaluate("window.velloraFirstDocument = true")
+        await asyncio.sleep(0.5)
+        stayed = await page.evaluate("typeof velloraFirstDocument !== 'undefined' && document.title")
+        failures.check(stayed == "Vellora, changed", "start after: the page started again or is not the new "
+                       "build's: %r" % stayed)
         await browser.close_page(page)
     finally:
         site.close()

@@ -1,7 +1,8 @@
 // Offline play: keeps every file of one build of the site in a cache named after that build, and
 // answers the page from it before the network. A new build brings a new worker (its cache name
-// differs). It fetches the new files while the old build plays on, and takes over once no page of
-// the old build is open, so that the next start runs the new build; then it deletes the old cache.
+// differs). The browser finds it when the game starts; it fetches the new build's files whole, then
+// the page hands over to it and starts again, from the new build's files only, and the old cache is
+// deleted. So one page never mixes the files of two builds.
 'use strict';
 const kCache = '@VELLORA_CACHE@';
 const kFiles = [@VELLORA_FILES@];
@@ -13,6 +14,13 @@ self.addEventListener('install', function (event) {
       return new Request(file, {cache: 'reload'});
     }));
   }));
+});
+
+// The page of the build that found this one asks it to take over at once.
+self.addEventListener('message', function (event) {
+  if (event.data === 'take-over') {
+    self.skipWaiting();
+  }
 });
 
 self.addEventListener('activate', function (event) {
