@@ -102,6 +102,7 @@ int main() {
       }
     }
     web::page::setHint(kEndedHint);
+    web::page::setWaitKind(web::page::WaitKind::key);
     web::pageKeys().clear();
     while (web::pageKeys().empty()) {
       page.wait(-1);

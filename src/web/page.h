@@ -28,4 +28,9 @@ int soundRateHz();
 // Plays mono samples of one of the page's sound streams on its audio clock; see SoundOutput::play.
 void playSound(const float* samples, std::size_t count, bool starts, int stream);
 
+// What the game's wait takes, for the page's on-screen keys: a typed answer, or any one key.
+enum class WaitKind { answer, key };
+// Tells the page what the coming wait takes; the page keeps it until told otherwise.
+void setWaitKind(WaitKind kind);
+
 }  // namespace vellora::web::page

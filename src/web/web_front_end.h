@@ -5,11 +5,13 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "console/seams.h"
 #include "program/front_end.h"
 #include "render/picture.h"
 #include "web/key_map.h"
+#include "web/page.h"
 
 namespace vellora::web {
 
@@ -67,6 +69,9 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   std::function<void()> ring_bell_;
   bool open_ = false;
   bool shown_ = false;
+  // The typing cursor of the screen last shown: the line editor shows it while an answer is typed.
+  bool cursor_shown_ = false;
+  std::optional<page::WaitKind> told_wait_;
   std::uint64_t shown_revision_ = 0;
   // Kept from one picture to the next, on the heap: 1.5 MB of pixels in all.
   std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();
