@@ -132,49 +132,54 @@ var velloraPage = (function () {
 
   // Beside the picture where the room is wider than tall, under it otherwise. The picture gets all
   // the room the keypad leaves: by a whole number of device pixels where that is at least one CSS
-  // pixel per picture pixel, as on the desktop, and scaled to fit below that.
+  // pixel per picture pixel, as on the desktop, and scaled to fit below that. The toggle sits in
+  // the top right corner; beside a keypad that has no room under it, at its right.
   function fitAroundKeypad() {
     const ratio = window.devicePixelRatio || 1;
     const area = room();
     const hintHeight = hintLine.getBoundingClientRect().height;
-    const toggleHeight = keypadToggle.getBoundingClientRect().height;
+    const toggle = keypadToggle.getBoundingClientRect();
     const margin = kKeypadMarginPx;
     const keysLeast = 4 * kKeyMinPx + 3 * kKeyGapPx;
     const keysWidest = 4 * kKeyWidestPx + 3 * kKeyGapPx;
     const keysTallest = 4 * kKeyTallestPx + 3 * kKeyGapPx;
     const beside = area.width > area.height;
-    let scale = beside ?
-        Math.min((area.width - keysLeast - 3 * margin) / kWidth, (area.height - hintHeight) / kHeight) :
-        Math.min(area.width / kWidth, (area.height - toggleHeight - hintHeight - keysLeast - margin) / kHeight);
+    const toggleAbove = !beside || area.height >= toggle.height + margin + keysLeast;
+    const toggleWidth = toggleAbove ? 0 : toggle.width + margin;
+    let scale = beside ? Math.min((area.width - keysLeast - toggleWidth - 3 * margin) / kWidth,
+                                  (area.height - hintHeight) / kHeight) :
+                         Math.min(area.width / kWidth,
+                                  (area.height - toggle.height - hintHeight - keysLeast - margin) / kHeight);
     const whole = Math.floor(scale * ratio);
     scale = whole >= ratio ? whole / ratio : Math.max(scale, 1 / ratio);
     const width = kWidth * scale;
     const height = kHeight * scale;
     canvas.style.width = width + 'px';
     canvas.style.height = height + 'px';
-    let left, top, keysWidth, keysHeight;
+    let left, top, keysLeft, keysTop, keysWidth, keysHeight;
     if (beside) {
-      keysWidth = clamp(area.width - width - 3 * margin, keysLeast, keysWidest);
-      keysHeight = clamp(area.height - toggleHeight - margin, keysLeast, keysTallest);
-      left = area.left + Math.max(0, (area.width - width - margin - keysWidth) / 2);
+      const above = toggleAbove ? toggle.height + margin : 0;
+      keysWidth = clamp(area.width - width - toggleWidth - 3 * margin, keysLeast, keysWidest);
+      keysHeight = clamp(area.height - above, keysLeast, keysTallest);
+      left = area.left + Math.max(0, (area.width - width - margin - keysWidth - toggleWidth) / 2);
       top = area.top + Math.max(0, (area.height - height - hintHeight) / 2);
-      place(keypad, left + width + margin,
-            area.top + toggleHeight + Math.max(0, (area.height - toggleHeight - keysHeight) / 2), keysWidth,
-            keysHeight);
+      keysLeft = left + width + margin;
+      keysTop = area.top + above + Math.max(0, (area.height - above - keysHeight) / 2);
     } else {
       keysWidth = Math.min(area.width - 2 * margin, keysWidest);
-      keysHeight = clamp(area.height - toggleHeight - height - hintHeight - margin, keysLeast, keysTallest);
+      keysHeight = clamp(area.height - toggle.height - height - hintHeight - margin, keysLeast, keysTallest);
       left = area.left + (area.width - width) / 2;
-      top = area.top + toggleHeight +
-          Math.max(0, (area.height - toggleHeight - height - hintHeight - margin - keysHeight) / 2);
-      place(keypad, area.left + (area.width - keysWidth) / 2, top + height + hintHeight + margin, keysWidth,
-            keysHeight);
+      top = area.top + toggle.height +
+          Math.max(0, (area.height - toggle.height - height - hintHeight - margin - keysHeight) / 2);
+      keysLeft = area.left + (area.width - keysWidth) / 2;
+      keysTop = top + height + hintHeight + margin;
     }
     canvas.style.left = left + 'px';
     canvas.style.top = top + 'px';
     place(hintLine, left, top + height, width);
+    place(keypad, keysLeft, keysTop, keysWidth, keysHeight);
     keypadToggle.style.top = area.top + 'px';
-    keypadToggle.style.left = area.left + area.width - keypadToggle.getBoundingClientRect().width + 'px';
+    keypadToggle.style.left = (toggleAbove ? area.left + area.width - toggle.width : keysLeft + keysWidth + margin) + 'px';
   }
 
   // A key of the keypad goes to the game as the keyboard's own would: a keydown and its keyup.
@@ -198,16 +203,26 @@ var velloraPage = (function () {
 
   // A key is sent when the finger lifts over the button it went down on. The focus stays where it
   // was, so that a keyboard's keys still go to the game and never press a focused button.
+  function releaseKey() {
+    const button = pressedKey;
+    if (button) {
+      button.classList.remove('down');
+    }
+    pressedKey = null;
+    return button;
+  }
+
   keypad.addEventListener('pointerdown', function (event) {
+    releaseKey();
     pressedKey = keyOf(event);
     tappedKey = false;
     if (pressedKey) {
+      pressedKey.classList.add('down');
       event.preventDefault();
     }
   });
   keypad.addEventListener('pointerup', function (event) {
-    const button = pressedKey;
-    pressedKey = null;
+    const button = releaseKey();
     if (!button || event.button > 0) {
       return;
     }
@@ -218,9 +233,7 @@ var velloraPage = (function () {
       pressKey(button);
     }
   });
-  keypad.addEventListener('pointercancel', function () {
-    pressedKey = null;
-  });
+  keypad.addEventListener('pointercancel', releaseKey);
   // A press without a pointer (a screen reader's, a switch's) arrives as a click alone.
   keypad.addEventListener('click', function (event) {
     const button = keyOf(event);
