@@ -12,6 +12,7 @@
 #include "console/source_location.h"
 #include "console/text_screen.h"
 #include "console/tone_player.h"
+#include "console/transcript.h"
 
 namespace vellora {
 
@@ -79,6 +80,9 @@ class Console {
     }
   }
 
+  // Where the transcript of the game goes, or nullptr (the default) when no front end listens.
+  void setTranscriptSink(TranscriptSink* sink) { transcript_sink_ = sink; }
+
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }
 
@@ -89,6 +93,7 @@ class Console {
   TonePlayer& tones_;
   TextScreen screen_;
   RandomState random_;
+  TranscriptSink* transcript_sink_ = nullptr;
 };
 
 }  // namespace vellora
