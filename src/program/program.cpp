@@ -15,11 +15,11 @@
 #include "console/tone_player.h"
 #include "program/byte_input.h"
 #include "program/options.h"
+#include "session/run_errors.h"
+#include "session/session.h"
 #include "program/signals.h"
 #include "program/system_clock.h"
 #include "program/write_all.h"
-#include "session/run_errors.h"
-#include "session/session.h"
 
 namespace vellora {
 
