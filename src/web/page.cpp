@@ -76,8 +76,8 @@ void playSound(const float* samples, std::size_t count, bool starts, int stream)
   vellora_page_play_sound(samples, static_cast<int>(count), starts ? 1 : 0, stream);
 }
 
-void setWaitKind(WaitKind kind) {
-  vellora_page_set_wait_kind(kind == WaitKind::answer ? 1 : 0);
+void setWaitKind(TranscriptSink::Wait wait) {
+  vellora_page_set_wait_kind(wait == TranscriptSink::Wait::answer ? 1 : 0);
 }
 
 }  // namespace vellora::web::page

@@ -40,6 +40,10 @@ Key PageKeys::pop() {
   return key;
 }
 
+void PageTranscript::waitBegins(Wait wait, std::string_view /*prompt*/) {
+  page::setWaitKind(wait);
+}
+
 PageKeys& pageKeys() {
   static PageKeys keys;
   return keys;
@@ -69,7 +73,6 @@ void WebFrontEnd::present(const TextScreen& screen) {
   show(*picture_);
   shown_ = true;
   shown_revision_ = screen.revision();
-  cursor_shown_ = screen.cursorShown();
 }
 
 void WebFrontEnd::bell() {
@@ -77,12 +80,6 @@ void WebFrontEnd::bell() {
 }
 
 Key WebFrontEnd::waitKey() {
-  // The page's on-screen keys follow the wait: digits and Enter for an answer, one key to go on.
-  const page::WaitKind kind = cursor_shown_ ? page::WaitKind::answer : page::WaitKind::key;
-  if (told_wait_ != kind) {
-    page::setWaitKind(kind);
-    told_wait_ = kind;
-  }
   while (pageKeys().empty()) {
     wait_for_page_();
   }
