@@ -258,6 +258,11 @@ async def test_phone(browser, site, tool, failures, scratch, shape, width, heigh
         failures.check(await button_names(page) == PAUSE_NAMES, "%s: no Continue once the game ended" % name)
         await tap(page, "Continue")
         await check_picture(page, name + ", the game again", pictures["title"], failures)
+        # Turned the other way round, the page follows.
+        turned = "landscape" if shape == "portrait" else "portrait"
+        await page.call("Emulation.setDeviceMetricsOverride", {"width": height, "height": width, "mobile": True,
+                                                               "deviceScaleFactor": PHONE_PIXEL_RATIO})
+        check_fits("%s, turned to %s" % (name, turned), turned, await layout(page), failures)
         await check_toggle(page, name, failures)
         failures.check(not page.console, "%s: the page wrote to its log: %s" % (name, page.console))
     finally:
