@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/seams.h"
+#include "console/transcript.h"
 
 namespace vellora {
 
@@ -45,6 +46,10 @@ class FrontEnd {
   // simply call it; one whose events belong to the calling thread (a window) runs `game` on a thread
   // of its own and its event loop here until `game` is over.
   virtual int run(const std::function<int()>& game) { return game(); }
+
+  // Where this front end takes the transcript of the game (spoken lines for players who cannot see
+  // the screen), or nullptr when it shows only the screen.
+  virtual TranscriptSink* transcript() { return nullptr; }
 };
 
 // The front ends this program can open.
@@ -56,6 +61,9 @@ struct FrontEndSettings {
   int scale = 0;
   // --colors=terminal: the terminal theme's own 16 colours instead of the fixed 256-colour ones.
   bool theme_colors = false;
+  // --screen-reader: the game is also given as spoken lines (FrontEnd::transcript); the terminal
+  // then plays in its line mode, with no full-screen drawing.
+  bool screen_reader = false;
 };
 
 // Makes the front end of the kind asked for. The executable supplies it: it is the one place that

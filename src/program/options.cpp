@@ -63,6 +63,8 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& arguments) {
         return fail("--colors takes 'terminal', not '" + std::string(value) + "'");
       }
       options.settings.theme_colors = true;
+    } else if (argument == "--screen-reader") {
+      options.settings.screen_reader = true;
     } else if (argument.starts_with("-")) {
       return fail("unknown option '" + std::string(argument) + "'");
     } else {
@@ -73,7 +75,7 @@ ParsedOptions parseOptions(const std::vector<std::string_view>& arguments) {
 }
 
 std::string usageText() {
-  return "Usage: vellora [--terminal | --window] [--scale N] [--colors=terminal]\n"
+  return "Usage: vellora [--terminal | --window] [--scale N] [--colors=terminal] [--screen-reader]\n"
          "       vellora --help | --version\n"
          "\n"
          "Blackjack on an 80 x 30 text screen, played with typed numbers.\n"
@@ -84,6 +86,8 @@ std::string usageText() {
          "  --scale N          show the window's picture N times its size (default: the largest\n"
          "                     that fits the display)\n"
          "  --colors=terminal  use the terminal theme's 16 colours instead of the game's own\n"
+         "  --screen-reader    give the game as plain lines for a screen reader: in the terminal a\n"
+         "                     line mode with no full-screen drawing; in the window, speech\n"
          "  --help             show this help and exit\n"
          "  --version          show the version and exit\n"
          "\n"

@@ -39,7 +39,9 @@ class Machine {
         crash_handlers_(restoreFrontEnd, front_end_.get()),
         bytes_(answers_from_stdin ? std::make_unique<ByteInput>(0) : nullptr),
         console_(front_end_->display(), bytes_ ? *bytes_ : front_end_->keys(), clock_, tones_),
-        watcher_([this](int signal_number) { requestStop(signal_number); }) {}
+        watcher_([this](int signal_number) { requestStop(signal_number); }) {
+    console_.setTranscriptSink(front_end_->transcript());
+  }
 
   // Runs the game and whichever ending it comes to; returns the exit status.
   int run(bool prompt_allowed);

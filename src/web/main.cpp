@@ -96,12 +96,14 @@ int main() {
       };
       web::WebFrontEnd front_end(wait_for_page, [&] { page_tones.ringBell(); });
       Console console(front_end.display(), front_end.keys(), clock, tones);
+      console.setTranscriptSink(front_end.transcript());
       const SessionResult result = runSession(console, front_end, true);
       if (!result.error_output.empty()) {
         web::page::logError(result.error_output);
       }
     }
     web::page::setHint(kEndedHint);
+    web::page::setWaitKind(TranscriptSink::Wait::key);
     web::pageKeys().clear();
     while (web::pageKeys().empty()) {
       page.wait(-1);

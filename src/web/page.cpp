@@ -35,6 +35,9 @@ EM_JS(int, vellora_page_sound_rate, (), {
 EM_JS(void, vellora_page_play_sound, (const float* samples, int count, int starts, int stream), {
   velloraPage.playSound(samples, count, starts !== 0, stream);
 });
+EM_JS(void, vellora_page_set_wait_kind, (int answer), {
+  velloraPage.setWaitKind(answer ? 'answer' : 'key');
+});
 // clang-format on
 
 namespace vellora::web::page {
@@ -71,6 +74,10 @@ int soundRateHz() {
 
 void playSound(const float* samples, std::size_t count, bool starts, int stream) {
   vellora_page_play_sound(samples, static_cast<int>(count), starts ? 1 : 0, stream);
+}
+
+void setWaitKind(TranscriptSink::Wait wait) {
+  vellora_page_set_wait_kind(wait == TranscriptSink::Wait::answer ? 1 : 0);
 }
 
 }  // namespace vellora::web::page

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "console/random.h"
+#include "console/transcript.h"
 
 // The page around the game: its canvas, its hint line, its clock and its sound, reached through the
 // page's own script. The only part of the browser build that knows it runs in a browser.
@@ -27,5 +28,8 @@ void wait(double timeout_ms);
 int soundRateHz();
 // Plays mono samples of one of the page's sound streams on its audio clock; see SoundOutput::play.
 void playSound(const float* samples, std::size_t count, bool starts, int stream);
+// Tells the page's on-screen keys what the game's wait takes (a typed answer, or any one key); the
+// page keeps it until told otherwise.
+void setWaitKind(TranscriptSink::Wait wait);
 
 }  // namespace vellora::web::page

@@ -40,6 +40,10 @@ Key PageKeys::pop() {
   return key;
 }
 
+void PageTranscript::waitBegins(Wait wait, std::string_view /*prompt*/) {
+  page::setWaitKind(wait);
+}
+
 PageKeys& pageKeys() {
   static PageKeys keys;
   return keys;

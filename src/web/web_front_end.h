@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/seams.h"
+#include "console/transcript.h"
 #include "program/front_end.h"
 #include "render/picture.h"
 #include "web/key_map.h"
@@ -35,6 +36,16 @@ class PageKeys {
 // The one queue of the page's keys.
 PageKeys& pageKeys();
 
+// The transcript of the game as the page takes it: each wait tells the page's on-screen keys what
+// it takes.
+class PageTranscript final : public TranscriptSink {
+ public:
+  void line(std::string_view /*text*/) override {}
+  void waitBegins(Wait wait, std::string_view /*prompt*/) override;
+  void answerEdited(std::string_view /*answer*/) override {}
+  void waitEnds(std::string_view /*line*/) override {}
+};
+
 // The game in the page: the canvas shows the screen, the page's keys are the keyboard. Waiting gives
 // the page its thread back (the game's stack is kept meanwhile), for as long as `wait_for_page`
 // decides: until a key arrives, or until the tones next need their ticks run.
@@ -51,6 +62,7 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   void close() override;
   void emergencyRestore() noexcept override {}
   void requestStop(int /*signal_number*/) override {}
+  TranscriptSink* transcript() override { return &transcript_; }
 
  private:
   void open(std::source_location where) override;
@@ -65,6 +77,7 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
 
   std::function<void()> wait_for_page_;
   std::function<void()> ring_bell_;
+  PageTranscript transcript_;
   bool open_ = false;
   bool shown_ = false;
   std::uint64_t shown_revision_ = 0;

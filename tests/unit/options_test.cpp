@@ -29,6 +29,7 @@ TEST(Options, AcceptedForms) {
     std::optional<FrontEndKind> front_end;
     int scale;
     bool theme_colors;
+    bool screen_reader = false;
   };
   const Case cases[] = {
       {{"--help"}, Options::Action::help, std::nullopt, 0, false},
@@ -39,6 +40,8 @@ TEST(Options, AcceptedForms) {
       {{"--scale=2", "--window"}, Options::Action::play, FrontEndKind::window, 2, false},
       {{"--window", "--window"}, Options::Action::play, FrontEndKind::window, 0, false},
       {{"--colors=terminal"}, Options::Action::play, std::nullopt, 0, true},
+      {{"--screen-reader"}, Options::Action::play, std::nullopt, 0, false, true},
+      {{"--window", "--screen-reader"}, Options::Action::play, FrontEndKind::window, 0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -49,6 +52,7 @@ TEST(Options, AcceptedForms) {
     EXPECT_EQ(parsed.options->front_end, c.front_end);
     EXPECT_EQ(parsed.options->settings.scale, c.scale);
     EXPECT_EQ(parsed.options->settings.theme_colors, c.theme_colors);
+    EXPECT_EQ(parsed.options->settings.screen_reader, c.screen_reader);
   }
 }
 
@@ -67,6 +71,7 @@ TEST(Options, RefusedFormsNameWhatWasWrongOnOneLine) {
       {{"--scale=2x"}, "'2x'"},
       {{"--scale="}, "''"},
       {{"--colors=game"}, "'game'"},
+      {{"--screen-reader=yes"}, "'--screen-reader=yes'"},
       {{"--terminal", "--window"}, "--terminal and --window"},
       {{"--help", "--bogus"}, "'--bogus'"},
   };
@@ -86,7 +91,7 @@ TEST(Options, RefusedFormsNameWhatWasWrongOnOneLine) {
 TEST(Options, HelpAndVersionTexts) {
   EXPECT_EQ(usageText().rfind("Usage: vellora", 0), 0u);
   for (const char* option :
-       {"--terminal", "--window", "--scale", "--colors=terminal", "--help", "--version"}) {
+       {"--terminal", "--window", "--scale", "--colors=terminal", "--screen-reader", "--help", "--version"}) {
     EXPECT_NE(usageText().find(option), std::string::npos) << option;
   }
   const std::string version = versionText();

@@ -25,6 +25,11 @@ var velloraPage = (function () {
 
   // The largest whole number of device pixels per picture pixel that fits the window with the hint.
   function fit() {
+    if (keypadShown()) {
+      fitAroundKeypad();
+      return;
+    }
+    clearKeypadLayout();
     const ratio = window.devicePixelRatio || 1;
     const room = hintLine.getBoundingClientRect().height + 8;
     const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth,
@@ -53,6 +58,207 @@ var velloraPage = (function () {
     if (audio === false) {
       showHint();
     }
+  }
+
+  // The keypad: the keys a game needs, on the screen, for a touch screen. It shows where the main
+  // pointer is a finger, or when its toggle (offered wherever there is a touch screen) asks for it;
+  // the page then places the picture, the hint and the keypad itself, to fit the room there is.
+  const keypad = document.getElementById('keypad');
+  const answerKeys = document.getElementById('answer-keys');
+  const continueKey = document.getElementById('continue');
+  const keypadToggle = document.getElementById('keypad-toggle');
+  const coarsePointer = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
+  const anyCoarsePointer = window.matchMedia ? window.matchMedia('(any-pointer: coarse)') : null;
+  const kKeyGapPx = 6;  // as in the page's style
+  const kKeyMinPx = 44;  // the smallest a finger hits reliably
+  const kKeyWidestPx = 76;
+  const kKeyTallestPx = 64;
+  const kKeypadMarginPx = 8;
+  let keypadChoice = null;  // the toggle's choice; null follows the pointer
+  let pressedKey = null;  // the button a pointer went down on
+  let tappedKey = false;  // a pointer has sent the key of the click that follows
+
+  function keypadShown() {
+    return keypadChoice !== null ? keypadChoice : !!(coarsePointer && coarsePointer.matches);
+  }
+
+  function showKeypad() {
+    const shown = keypadShown();
+    document.body.classList.toggle('keypad', shown);
+    keypad.hidden = !shown;
+    keypadToggle.hidden = !shown && !(anyCoarsePointer && anyCoarsePointer.matches);
+    keypadToggle.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    fit();
+  }
+
+  // What the game's wait takes: 'answer' (digits, a sign, a point, Backspace and Enter) or 'key'
+  // (any one key: Continue).
+  function setWaitKind(kind) {
+    answerKeys.hidden = kind !== 'answer';
+    continueKey.hidden = kind === 'answer';
+  }
+
+  // The room the page has on the screen. A system keyboard over the page shrinks the visual
+  // viewport while its scale stays 1; a pinch zoom scales it, and that view is the reader's own.
+  function room() {
+    const view = window.visualViewport;
+    if (view && Math.abs(view.scale - 1) < 0.01) {
+      return {left: view.offsetLeft, top: view.offsetTop, width: Math.min(window.innerWidth, view.width),
+              height: Math.min(window.innerHeight, view.height)};
+    }
+    return {left: 0, top: 0, width: window.innerWidth, height: window.innerHeight};
+  }
+
+  function place(element, left, top, width, height) {
+    element.style.left = left + 'px';
+    element.style.top = top + 'px';
+    element.style.width = width + 'px';
+    if (height !== undefined) {
+      element.style.height = height + 'px';
+    }
+  }
+
+  function clearKeypadLayout() {
+    const placed = [hintLine, keypad, keypadToggle];
+    for (let i = 0; i < placed.length; ++i) {
+      placed[i].style.left = placed[i].style.top = placed[i].style.width = placed[i].style.height = '';
+    }
+    canvas.style.left = canvas.style.top = '';
+  }
+
+  function clamp(value, low, high) {
+    return Math.max(low, Math.min(high, value));
+  }
+
+  // Beside the picture where the room is wider than tall, under it otherwise. The picture gets all
+  // the room the keypad leaves: by a whole number of device pixels where that is at least one CSS
+  // pixel per picture pixel, as on the desktop, and scaled to fit below that. The toggle sits in
+  // the top right corner; beside a keypad that has no room under it, at its right.
+  function fitAroundKeypad() {
+    const ratio = window.devicePixelRatio || 1;
+    const area = room();
+    const hintHeight = hintLine.getBoundingClientRect().height;
+    const toggle = keypadToggle.getBoundingClientRect();
+    const margin = kKeypadMarginPx;
+    const keysLeast = 4 * kKeyMinPx + 3 * kKeyGapPx;
+    const keysWidest = 4 * kKeyWidestPx + 3 * kKeyGapPx;
+    const keysTallest = 4 * kKeyTallestPx + 3 * kKeyGapPx;
+    const beside = area.width > area.height;
+    const toggleAbove = !beside || area.height >= toggle.height + margin + keysLeast;
+    const toggleWidth = toggleAbove ? 0 : toggle.width + margin;
+    let scale = beside ? Math.min((area.width - keysLeast - toggleWidth - 3 * margin) / kWidth,
+                                  (area.height - hintHeight) / kHeight) :
+                         Math.min(area.width / kWidth,
+                                  (area.height - toggle.height - hintHeight - keysLeast - margin) / kHeight);
+    const whole = Math.floor(scale * ratio);
+    scale = whole >= ratio ? whole / ratio : Math.max(scale, 1 / ratio);
+    const width = kWidth * scale;
+    const height = kHeight * scale;
+    canvas.style.width = width + 'px';
+    canvas.style.height = height + 'px';
+    let left, top, keysLeft, keysTop, keysWidth, keysHeight;
+    if (beside) {
+      const above = toggleAbove ? toggle.height + margin : 0;
+      keysWidth = clamp(area.width - width - toggleWidth - 3 * margin, keysLeast, keysWidest);
+      keysHeight = clamp(area.height - above, keysLeast, keysTallest);
+      left = area.left + Math.max(0, (area.width - width - margin - keysWidth - toggleWidth) / 2);
+      top = area.top + Math.max(0, (area.height - height - hintHeight) / 2);
+      keysLeft = left + width + margin;
+      keysTop = area.top + above + Math.max(0, (area.height - above - keysHeight) / 2);
+    } else {
+      keysWidth = Math.min(area.width - 2 * margin, keysWidest);
+      keysHeight = clamp(area.height - toggle.height - height - hintHeight - margin, keysLeast, keysTallest);
+      left = area.left + (area.width - width) / 2;
+      top = area.top + toggle.height +
+          Math.max(0, (area.height - toggle.height - height - hintHeight - margin - keysHeight) / 2);
+      keysLeft = area.left + (area.width - keysWidth) / 2;
+      keysTop = top + height + hintHeight + margin;
+    }
+    canvas.style.left = left + 'px';
+    canvas.style.top = top + 'px';
+    place(hintLine, left, top + height, width);
+    place(keypad, keysLeft, keysTop, keysWidth, keysHeight);
+    keypadToggle.style.top = area.top + 'px';
+    keypadToggle.style.left = (toggleAbove ? area.left + area.width - toggle.width : keysLeft + keysWidth + margin) + 'px';
+  }
+
+  // A key of the keypad goes to the game as the keyboard's own would: a keydown and its keyup.
+  function pressKey(button) {
+    const key = button.dataset.key || button.textContent;
+    const code = button.dataset.code;
+    startSound();
+    const types = ['keydown', 'keyup'];
+    for (let i = 0; i < types.length; ++i) {
+      if (ready) {
+        deliver(types[i], key, code, 0);
+      } else {
+        early.push([types[i], key, code, 0]);
+      }
+    }
+  }
+
+  function keyOf(event) {
+    return event.target.closest ? event.target.closest('button') : null;
+  }
+
+  // A key is sent when the finger lifts over the button it went down on. The focus stays where it
+  // was, so that a keyboard's keys still go to the game and never press a focused button.
+  function releaseKey() {
+    const button = pressedKey;
+    if (button) {
+      button.classList.remove('down');
+    }
+    pressedKey = null;
+    return button;
+  }
+
+  keypad.addEventListener('pointerdown', function (event) {
+    releaseKey();
+    pressedKey = keyOf(event);
+    tappedKey = false;
+    if (pressedKey) {
+      pressedKey.classList.add('down');
+      event.preventDefault();
+    }
+  });
+  keypad.addEventListener('pointerup', function (event) {
+    const button = releaseKey();
+    if (!button || event.button > 0) {
+      return;
+    }
+    const box = button.getBoundingClientRect();
+    if (event.clientX >= box.left && event.clientX <= box.right && event.clientY >= box.top &&
+        event.clientY <= box.bottom) {
+      tappedKey = true;
+      pressKey(button);
+    }
+  });
+  keypad.addEventListener('pointercancel', releaseKey);
+  // A press without a pointer (a screen reader's, a switch's) arrives as a click alone.
+  keypad.addEventListener('click', function (event) {
+    const button = keyOf(event);
+    if (tappedKey || !button) {
+      tappedKey = false;
+      return;
+    }
+    pressKey(button);
+  });
+  keypadToggle.addEventListener('pointerdown', function (event) {
+    event.preventDefault();
+  });
+  keypadToggle.addEventListener('click', function () {
+    keypadChoice = !keypadShown();
+    showKeypad();
+  });
+  const pointerQueries = [coarsePointer, anyCoarsePointer];
+  for (let i = 0; i < pointerQueries.length; ++i) {
+    if (pointerQueries[i] && pointerQueries[i].addEventListener) {
+      pointerQueries[i].addEventListener('change', showKeypad);
+    }
+  }
+  if (window.visualViewport) {
+    window.visualViewport.addEventListener('resize', fit);
+    window.visualViewport.addEventListener('scroll', fit);
   }
 
   function modifiers(event) {
@@ -111,7 +317,7 @@ var velloraPage = (function () {
   canvas.addEventListener('mousedown', function () {
     window.focus();
   });
-  fit();
+  showKeypad();
 
   Module.onRuntimeInitialized = function () {
     keyText = Module._vellora_key_text();
@@ -136,6 +342,7 @@ var velloraPage = (function () {
       const pixels = new Uint8ClampedArray(HEAPU8.buffer, address, kWidth * kHeight * 4);
       context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
     },
+    setWaitKind: setWaitKind,
     setHint: function (text) {
       hint = text;
       showHint();
