@@ -17,6 +17,10 @@ ctest --preset asan -j "$jobs"
 # pictures of the asan build.
 ./web.sh --build-only
 /usr/bin/python3 tests/web/browser_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
+# Installed and offline: the manifest, the service worker, a build served later.
+/usr/bin/python3 tests/web/offline_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
+# On a phone, in portrait and landscape, played by tapping the on-screen keypad alone.
+/usr/bin/python3 tests/web/phone_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target vellora_tests
