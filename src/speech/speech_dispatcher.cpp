@@ -1,9 +1,13 @@
 #include "speech/speech_dispatcher.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <string_view>
+
+#include "program/signals.h"
 
 namespace vellora::speech {
 
@@ -96,7 +100,21 @@ VoiceOpening openSpeechDispatcher() {
     return {nullptr, std::string("vellora: no speech: ") + kLibrary + " is not the library it should be"};
   }
   char* error = nullptr;
-  SpdConnection* connection = library.open2("vellora", "main", nullptr, kModeSingle, nullptr, 1, &error);
+  SpdConnection* connection = nullptr;
+  {
+    // The server that the library may start for the session inherits this thread's signal mask,
+    // and must be stoppable as any server is: the program's stop signals are let through while it
+    // opens. Nothing else is running yet that one of them could interrupt.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    for (const int signal_number : StopSignalWatcher::kStopSignals) {
+      sigaddset(&stop_signals, signal_number);
+    }
+    sigset_t mask;
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, &mask);
+    connection = library.open2("vellora", "main", nullptr, kModeSingle, nullptr, 1, &error);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  }
   const std::string reason = error != nullptr ? oneLine(error) : "";
   std::free(error);
   if (connection == nullptr) {
