@@ -96,6 +96,7 @@ int main() {
       };
       web::WebFrontEnd front_end(wait_for_page, [&] { page_tones.ringBell(); });
       Console console(front_end.display(), front_end.keys(), clock, tones);
+      console.setTranscriptSink(front_end.transcript());
       const SessionResult result = runSession(console, front_end, true);
       if (!result.error_output.empty()) {
         web::page::logError(result.error_output);

@@ -28,4 +28,11 @@ int soundRateHz();
 // Plays mono samples of one of the page's sound streams on its audio clock; see SoundOutput::play.
 void playSound(const float* samples, std::size_t count, bool starts, int stream);
 
+// The page's reader, for screen readers: the game's transcript, never seen (reader.js). The calls
+// follow TranscriptSink's, with UTF-8 texts.
+void readerLine(std::string_view text);
+void readerWaitBegins(bool answer, std::string_view prompt);
+void readerAnswer(std::string_view answer);
+void readerWaitEnds(std::string_view line);
+
 }  // namespace vellora::web::page

@@ -45,6 +45,22 @@ PageKeys& pageKeys() {
   return keys;
 }
 
+void PageReader::line(std::string_view text) {
+  page::readerLine(text);
+}
+
+void PageReader::waitBegins(Wait wait, std::string_view prompt) {
+  page::readerWaitBegins(wait == Wait::answer, prompt);
+}
+
+void PageReader::answerEdited(std::string_view answer) {
+  page::readerAnswer(answer);
+}
+
+void PageReader::waitEnds(std::string_view line) {
+  page::readerWaitEnds(line);
+}
+
 WebFrontEnd::WebFrontEnd(std::function<void()> wait_for_page, std::function<void()> ring_bell)
     : wait_for_page_(std::move(wait_for_page)), ring_bell_(std::move(ring_bell)) {}
 

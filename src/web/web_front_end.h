@@ -5,8 +5,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "console/seams.h"
+#include "console/transcript.h"
 #include "program/front_end.h"
 #include "render/picture.h"
 #include "web/key_map.h"
@@ -35,6 +37,15 @@ class PageKeys {
 // The one queue of the page's keys.
 PageKeys& pageKeys();
 
+// The game's transcript, handed to the page's reader as it comes.
+class PageReader final : public TranscriptSink {
+ public:
+  void line(std::string_view text) override;
+  void waitBegins(Wait wait, std::string_view prompt) override;
+  void answerEdited(std::string_view answer) override;
+  void waitEnds(std::string_view line) override;
+};
+
 // The game in the page: the canvas shows the screen, the page's keys are the keyboard. Waiting gives
 // the page its thread back (the game's stack is kept meanwhile), for as long as `wait_for_page`
 // decides: until a key arrives, or until the tones next need their ticks run.
@@ -51,6 +62,8 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   void close() override;
   void emergencyRestore() noexcept override {}
   void requestStop(int /*signal_number*/) override {}
+  // The page's reader is always there, for whoever cannot see the canvas.
+  TranscriptSink* transcript() override { return &reader_; }
 
  private:
   void open(std::source_location where) override;
@@ -63,6 +76,7 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
 
   void show(const Picture& picture);
 
+  PageReader reader_;
   std::function<void()> wait_for_page_;
   std::function<void()> ring_bell_;
   bool open_ = false;
