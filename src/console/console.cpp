@@ -5,14 +5,14 @@ namespace vellora {
 Console::Console(Display& display, KeySource& keys, Clock& clock, TonePlayer& tones)
     : display_(display), keys_(keys), clock_(clock), tones_(tones) {
   screen_.setBellHandler([this] { tones_.beep(); });
-  tones_.setBeforeWait([this] { display_.present(screen_); });
+  tones_.setBeforeWait([this] { show(); });
   tones_.setBell([this] { display_.bell(); });
 }
 
 void Console::initScreen(std::source_location where) {
   display_.open(where);
   screen_.initScreen();
-  display_.present(screen_);
+  show();
 }
 
 void Console::randomizeFromTimer() {

@@ -73,27 +73,33 @@ class Console {
   // typed so far are dropped and one more key ends it, unshown, with a line end.
   void endOfRunPrompt();
 
-  // Hands the screen to the display now, once the screen has been set up.
+  // Hands the screen to the display (and its news to the transcript) now, once the screen has been
+  // set up.
   void present() {
     if (screen_.used()) {
-      display_.present(screen_);
+      show();
     }
   }
 
   // Where the transcript of the game goes, or nullptr (the default) when no front end listens.
-  void setTranscriptSink(TranscriptSink* sink) { transcript_sink_ = sink; }
+  void setTranscriptSink(TranscriptSink* sink) { transcript_.setSink(sink); }
 
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }
 
  private:
+  void show() {
+    transcript_.show(screen_);
+    display_.present(screen_);
+  }
+
   Display& display_;
   KeySource& keys_;
   Clock& clock_;
   TonePlayer& tones_;
   TextScreen screen_;
   RandomState random_;
-  TranscriptSink* transcript_sink_ = nullptr;
+  Transcript transcript_;
 };
 
 }  // namespace vellora

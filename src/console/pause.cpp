@@ -41,11 +41,19 @@ void Console::runCommandLine(std::string_view command, std::source_location wher
   if (!isPauseCommand(command)) {
     throw RunError(ErrorCode::illegalFunctionCall, where);
   }
+  transcript_.promptBegins(screen_);
   screen_.putChars(kPausePrompt);
-  display_.present(screen_);
+  transcript_.keyWaitBegins(screen_);
+  show();
   // Any key ends the pause, a key typed ahead included; at the end of redirected input there is
   // nothing left to wait for, and the next question reports it.
-  static_cast<void>(keys_.waitKey());
+  try {
+    static_cast<void>(keys_.waitKey());
+  } catch (...) {
+    transcript_.keyWaitEnds(screen_);
+    throw;
+  }
+  transcript_.keyWaitEnds(screen_);
   // The prompt's own line end; from row 30 it scrolls the region and ends on row 29.
   screen_.newLine();
 }

@@ -96,6 +96,7 @@ void Console::reportBreak() {
   }
   screen_.setColor(kReportColor);
   writeText(screen_, kBreakText);
+  transcript_.appended(screen_, kBreakText);
 }
 
 void Console::reportLowLevelFailure(const LowLevelFailure& failure) {
@@ -113,13 +114,21 @@ void Console::reportLowLevelFailure(const LowLevelFailure& failure) {
 void Console::endOfRunPrompt() {
   screen_.setColor(kReportColor);
   screen_.newLine();
+  transcript_.promptBegins(screen_);
   writeText(screen_, kEndPromptText);
-  display_.present(screen_);
-  clock_.sleep(kEndPromptDelay);
-  keys_.discardTypeahead();
-  static_cast<void>(keys_.waitKey());
+  transcript_.keyWaitBegins(screen_);
+  show();
+  try {
+    clock_.sleep(kEndPromptDelay);
+    keys_.discardTypeahead();
+    static_cast<void>(keys_.waitKey());
+  } catch (...) {
+    transcript_.keyWaitEnds(screen_);
+    throw;
+  }
+  transcript_.keyWaitEnds(screen_);
   screen_.newLine();
-  display_.present(screen_);
+  show();
 }
 
 }  // namespace vellora

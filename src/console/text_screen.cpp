@@ -60,6 +60,7 @@ void TextScreen::initScreen() {
   color_ = 15;
   cursor_ = CursorPos{};
   removeCursor();
+  ++clear_count_;
   changed();
 }
 
@@ -68,6 +69,7 @@ void TextScreen::clearScreen() {
   blankRows(1, kScrollBottom);
   drawBottomRow();
   cursor_ = CursorPos{};
+  ++clear_count_;
   changed();
 }
 
@@ -141,6 +143,7 @@ void TextScreen::newLine() {
               cells_.begin() + index(1, 1));
     blankRows(kScrollBottom, kScrollBottom);
     cursor_ = CursorPos{kScrollBottom, 1};
+    ++scroll_count_;
   } else {
     cursor_ = CursorPos{row + 1, 1};
   }

@@ -78,6 +78,10 @@ class TextScreen {
   // Bumped on every change to the cells or the shown cursor, so a display can skip an unchanged
   // screen.
   std::uint64_t revision() const { return revision_; }
+  // How often rows 1-29 were blanked (initScreen, clearScreen) and scrolled up one row, so an
+  // observer that reads the screen now and then can tell a row shown anew from one that moved.
+  std::uint64_t clearCount() const { return clear_count_; }
+  std::uint64_t scrollCount() const { return scroll_count_; }
   // A row's codes as a string of 80 bytes (code page 437), and the whole screen as 30 such rows
   // joined by '\n' with trailing spaces removed: for tests and diagnostics.
   std::string rowText(int row) const;
@@ -102,6 +106,8 @@ class TextScreen {
   bool function_key_line_ = false;
   bool used_ = false;
   std::uint64_t revision_ = 0;
+  std::uint64_t clear_count_ = 0;
+  std::uint64_t scroll_count_ = 0;
   std::function<void()> bell_;
 };
 
