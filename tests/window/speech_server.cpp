@@ -61,11 +61,13 @@ SpeechServer::SpeechServer() {
          << "DefaultModule said\n"
          << "AudioOutputMethod \"alsa\"\n"
          << "AudioALSADevice \"null\"\n";
-    // Each message whole, on a line of its own.
+    // Each message whole, on a line of its own: the module cuts a message after each of its
+    // delimiters that a space follows (by default full stops, commas and the like), so the only
+    // one is a character the game never shows.
     std::ofstream module(directory_ + "/conf/modules/said.conf");
     module << "GenericExecuteSynth \"printf '%s\\\\n' \\'$DATA\\' >> " << directory_ << "/said.txt\"\n"
            << "GenericMaxChunkLength 4000\n"
-           << "GenericDelimiters \"\"\n"
+           << "GenericDelimiters \"~\"\n"
            << "AddVoice \"en\" \"male1\" \"plain\"\n"
            << "GenericLanguage \"en\" \"english\" \"utf-8\"\n";
   }
