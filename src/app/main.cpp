@@ -5,6 +5,7 @@
 #include "program/front_end.h"
 #include "program/program.h"
 #include "speech/speech.h"
+#include "terminal/line_mode.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
 
@@ -14,6 +15,9 @@ std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
                                                 const vellora::FrontEndSettings& settings) {
   switch (kind) {
     case vellora::FrontEndKind::terminal:
+      if (settings.screen_reader) {
+        return std::make_unique<vellora::terminal::LineMode>(settings);
+      }
       return std::make_unique<vellora::terminal::Terminal>(settings);
     case vellora::FrontEndKind::window: {
       auto window = std::make_unique<vellora::window::Window>(settings);

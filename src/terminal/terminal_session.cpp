@@ -75,8 +75,8 @@ std::string printable(std::string_view value) {
 
 }  // namespace
 
-TerminalSession::TerminalSession(int in_fd, int out_fd, const WakePipe& window_change)
-    : window_change_(window_change), in_fd_(in_fd), out_fd_(out_fd) {
+TerminalSession::TerminalSession(int in_fd, int out_fd, const WakePipe& window_change, Use use)
+    : window_change_(window_change), use_(use), in_fd_(in_fd), out_fd_(out_fd) {
   try {
     if (out_fd_ < 0) {
       findTerminal();
@@ -202,7 +202,19 @@ void TerminalSession::openScreen(std::source_location where) {
       file = nullptr;
     });
   };
-  open_stream(out_file_, out_fd_, "w");
+  if (use_ == Use::keysOnly) {
+    // Whatever the terminal library would draw goes nowhere; only its key decoding is used.
+    out_file_ = std::fopen("/dev/null", "we");
+    if (out_file_ == nullptr) {
+      throw RunError(ErrorCode::illegalFunctionCall, where);
+    }
+    onClose([this] {
+      std::fclose(out_file_);
+      out_file_ = nullptr;
+    });
+  } else {
+    open_stream(out_file_, out_fd_, "w");
+  }
   open_stream(in_file_, in_fd_, "r");
 
   // Both must be set before the terminal description is read: the extended key names come with
@@ -260,11 +272,18 @@ void TerminalSession::enforceRawModes() {
     if (::isatty(fd) == 0 || ::tcgetattr(fd, &modes) != 0) {
       continue;
     }
-    const tcflag_t input_off = IXON | IXOFF;
+    // With the keyboard alone, the terminal library's own modes went to its null output: Enter
+    // must still arrive as a carriage return, and a read must wait for one byte.
+    const bool keys_only = use_ == Use::keysOnly;
+    const tcflag_t input_off = IXON | IXOFF | (keys_only ? ICRNL | INLCR | IGNCR | ISTRIP : 0);
     const tcflag_t local_off = ISIG | IEXTEN | ICANON | ECHO;
-    if ((modes.c_iflag & input_off) != 0 || (modes.c_lflag & local_off) != 0) {
+    if ((modes.c_iflag & input_off) != 0 || (modes.c_lflag & local_off) != 0 || keys_only) {
       modes.c_iflag &= ~input_off;
       modes.c_lflag &= ~local_off;
+      if (keys_only) {
+        modes.c_cc[VMIN] = 1;
+        modes.c_cc[VTIME] = 0;
+      }
       ::tcsetattr(fd, TCSADRAIN, &modes);
     }
   }
@@ -272,6 +291,10 @@ void TerminalSession::enforceRawModes() {
 }
 
 void TerminalSession::prepareEmergencyBytes() {
+  reset_length_ = 0;
+  if (use_ == Use::keysOnly) {
+    return;  // nothing was sent to the terminal that would need undoing
+  }
   std::string bytes;
   for (const char* name : {"rmkx", "rmcup", "sgr0", "cnorm", "Se"}) {
     const char* cap = tigetstr(name);

@@ -20,11 +20,16 @@ namespace vellora::terminal {
 // gives back exactly what it took.
 class TerminalSession {
  public:
+  // What the session is for: the game's screen drawn on the terminal, or the keyboard alone (a
+  // line mode, whose output is plain text written by its own front end: the terminal library then
+  // decodes keys and writes nothing to the terminal).
+  enum class Use { screen, keysOnly };
+
   // `in_fd`/`out_fd`: terminals that the caller keeps open, or -1 to find the terminal (standard
   // output when it is one, else /dev/tty). Checks that the game can run there, and throws
   // StartupError with a sentence for the user when it cannot; nothing is changed yet. A window
   // change wakes `window_change`.
-  TerminalSession(int in_fd, int out_fd, const WakePipe& window_change);
+  TerminalSession(int in_fd, int out_fd, const WakePipe& window_change, Use use = Use::screen);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -62,6 +67,7 @@ class TerminalSession {
   void watchWindowSize();
 
   const WakePipe& window_change_;
+  Use use_ = Use::screen;
   int in_fd_ = -1;
   int out_fd_ = -1;
   // Descriptors of /dev/tty opened here, closed with the session.
