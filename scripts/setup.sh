@@ -41,6 +41,8 @@ VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang lib
   dpkg-dev file desktop-file-utils lintian appstream python3-yaml
   # The browser test: headless Chromium over the DevTools protocol; the sound tests record a
   # private PulseAudio server.
-  chromium python3-websockets pulseaudio pulseaudio-utils)
+  chromium python3-websockets pulseaudio pulseaudio-utils
+  # The window's speech test runs a private speech-dispatcher that writes down what it is asked to say.
+  speech-dispatcher libspeechd2)
 
 vellora_jobs() { nproc 2>/dev/null || echo 2; }

@@ -4,6 +4,7 @@
 #include "audio_sdl/audio_sdl.h"
 #include "program/front_end.h"
 #include "program/program.h"
+#include "speech/speech.h"
 #include "terminal/line_mode.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
@@ -18,8 +19,14 @@ std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
         return std::make_unique<vellora::terminal::LineMode>(settings);
       }
       return std::make_unique<vellora::terminal::Terminal>(settings);
-    case vellora::FrontEndKind::window:
-      return std::make_unique<vellora::window::Window>(settings);
+    case vellora::FrontEndKind::window: {
+      auto window = std::make_unique<vellora::window::Window>(settings);
+      // The window speaks through speech-dispatcher; without it the game still plays.
+      if (settings.screen_reader) {
+        window->setTranscript(vellora::speech::openSpeech());
+      }
+      return window;
+    }
   }
   throw vellora::StartupError("vellora: this program was built without that front end");
 }

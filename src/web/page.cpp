@@ -38,6 +38,18 @@ EM_JS(void, vellora_page_play_sound, (const float* samples, int count, int start
 EM_JS(void, vellora_page_set_wait_kind, (int answer), {
   velloraPage.setWaitKind(answer ? 'answer' : 'key');
 });
+EM_JS(void, vellora_reader_line, (const char* text, int length), {
+  velloraReader.line(UTF8ToString(text, length));
+});
+EM_JS(void, vellora_reader_wait_begins, (int answer, const char* text, int length), {
+  velloraReader.waitBegins(answer !== 0, UTF8ToString(text, length));
+});
+EM_JS(void, vellora_reader_answer, (const char* text, int length), {
+  velloraReader.answerEdited(UTF8ToString(text, length));
+});
+EM_JS(void, vellora_reader_wait_ends, (const char* text, int length), {
+  velloraReader.waitEnds(UTF8ToString(text, length));
+});
 // clang-format on
 
 namespace vellora::web::page {
@@ -78,6 +90,22 @@ void playSound(const float* samples, std::size_t count, bool starts, int stream)
 
 void setWaitKind(TranscriptSink::Wait wait) {
   vellora_page_set_wait_kind(wait == TranscriptSink::Wait::answer ? 1 : 0);
+}
+
+void readerLine(std::string_view text) {
+  vellora_reader_line(text.data(), static_cast<int>(text.size()));
+}
+
+void readerWaitBegins(bool answer, std::string_view prompt) {
+  vellora_reader_wait_begins(answer ? 1 : 0, prompt.data(), static_cast<int>(prompt.size()));
+}
+
+void readerAnswer(std::string_view answer) {
+  vellora_reader_answer(answer.data(), static_cast<int>(answer.size()));
+}
+
+void readerWaitEnds(std::string_view line) {
+  vellora_reader_wait_ends(line.data(), static_cast<int>(line.size()));
 }
 
 }  // namespace vellora::web::page

@@ -32,4 +32,11 @@ void playSound(const float* samples, std::size_t count, bool starts, int stream)
 // page keeps it until told otherwise.
 void setWaitKind(TranscriptSink::Wait wait);
 
+// The page's reader, for screen readers: the game's transcript, never seen (reader.js). The calls
+// follow TranscriptSink's, with UTF-8 texts.
+void readerLine(std::string_view text);
+void readerWaitBegins(bool answer, std::string_view prompt);
+void readerAnswer(std::string_view answer);
+void readerWaitEnds(std::string_view line);
+
 }  // namespace vellora::web::page

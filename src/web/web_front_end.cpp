@@ -40,13 +40,26 @@ Key PageKeys::pop() {
   return key;
 }
 
-void PageTranscript::waitBegins(Wait wait, std::string_view /*prompt*/) {
-  page::setWaitKind(wait);
-}
-
 PageKeys& pageKeys() {
   static PageKeys keys;
   return keys;
+}
+
+void PageReader::line(std::string_view text) {
+  page::readerLine(text);
+}
+
+void PageReader::waitBegins(Wait wait, std::string_view prompt) {
+  page::readerWaitBegins(wait == Wait::answer, prompt);
+  page::setWaitKind(wait);
+}
+
+void PageReader::answerEdited(std::string_view answer) {
+  page::readerAnswer(answer);
+}
+
+void PageReader::waitEnds(std::string_view line) {
+  page::readerWaitEnds(line);
 }
 
 WebFrontEnd::WebFrontEnd(std::function<void()> wait_for_page, std::function<void()> ring_bell)

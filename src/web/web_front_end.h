@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <string_view>
 
 #include "console/seams.h"
 #include "console/transcript.h"
@@ -36,14 +37,14 @@ class PageKeys {
 // The one queue of the page's keys.
 PageKeys& pageKeys();
 
-// The transcript of the game as the page takes it: each wait tells the page's on-screen keys what
-// it takes.
-class PageTranscript final : public TranscriptSink {
+// The game's transcript, handed to the page's reader as it comes; each wait also tells the page's
+// on-screen keys what it takes.
+class PageReader final : public TranscriptSink {
  public:
-  void line(std::string_view /*text*/) override {}
-  void waitBegins(Wait wait, std::string_view /*prompt*/) override;
-  void answerEdited(std::string_view /*answer*/) override {}
-  void waitEnds(std::string_view /*line*/) override {}
+  void line(std::string_view text) override;
+  void waitBegins(Wait wait, std::string_view prompt) override;
+  void answerEdited(std::string_view answer) override;
+  void waitEnds(std::string_view line) override;
 };
 
 // The game in the page: the canvas shows the screen, the page's keys are the keyboard. Waiting gives
@@ -62,7 +63,8 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   void close() override;
   void emergencyRestore() noexcept override {}
   void requestStop(int /*signal_number*/) override {}
-  TranscriptSink* transcript() override { return &transcript_; }
+  // The page's reader is always there, for whoever cannot see the canvas.
+  TranscriptSink* transcript() override { return &reader_; }
 
  private:
   void open(std::source_location where) override;
@@ -75,9 +77,9 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
 
   void show(const Picture& picture);
 
+  PageReader reader_;
   std::function<void()> wait_for_page_;
   std::function<void()> ring_bell_;
-  PageTranscript transcript_;
   bool open_ = false;
   bool shown_ = false;
   std::uint64_t shown_revision_ = 0;

@@ -2,10 +2,12 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "console/keys.h"
 #include "console/seams.h"
 #include "console/source_location.h"
+#include "console/transcript.h"
 #include "program/front_end.h"
 
 namespace vellora::window {
@@ -49,9 +51,16 @@ class Window : public FrontEnd, public Display, public KeySource {
   // Runs `game` on a thread of its own and the event loop here until the game is over.
   int run(const std::function<int()>& game) override;
 
+  // Where the game's transcript goes besides the picture (speech, for --screen-reader): the
+  // executable chooses it, and the window only offers it. Set before the game runs.
+  void setTranscript(std::unique_ptr<TranscriptSink> transcript) { transcript_ = std::move(transcript); }
+  TranscriptSink* transcript() override { return transcript_.get(); }
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  // After the window's own state: it goes first, once the game thread is over.
+  std::unique_ptr<TranscriptSink> transcript_;
 };
 
 }  // namespace vellora::window

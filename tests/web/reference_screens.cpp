@@ -8,7 +8,9 @@
 // Script lines:  "key MODIFIERS CODE KEY"  a keydown and its keyup (KEY last: it may be a space)
 //                "picture NAME"            OUT_DIR/NAME.pic: the picture shown while the game waits
 //                                          for the next key, one colour number per pixel
-// The game is stopped where the script ends; the screen as it stands then goes to standard output.
+// The game is stopped where the script ends; the screen as it stands then goes to standard output,
+// and the game's transcript to OUT_DIR/transcript.txt, as the terminal's line mode writes it: each
+// finished line, a question with its answer on one line.
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -16,11 +18,13 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/console.h"
 #include "console/run_error.h"
 #include "console/tone_player.h"
+#include "console/transcript.h"
 #include "session/session.h"
 #include "render/picture.h"
 #include "web/key_map.h"
@@ -47,6 +51,17 @@ class FixedClock final : public Clock {
   LocalTime time_;
 };
 
+// The transcript's finished lines.
+class TranscriptLines final : public TranscriptSink {
+ public:
+  void line(std::string_view text) override { lines += std::string(text) + "\n"; }
+  void waitBegins(Wait, std::string_view) override {}
+  void answerEdited(std::string_view) override {}
+  void waitEnds(std::string_view line) override { lines += std::string(line) + "\n"; }
+
+  std::string lines;
+};
+
 // A front end that shows nothing and types the script.
 class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource {
  public:
@@ -59,6 +74,8 @@ class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource
   void close() override { open_ = false; }
   void emergencyRestore() noexcept override {}
   void requestStop(int) override {}
+  TranscriptSink* transcript() override { return &transcript_; }
+  const std::string& transcriptLines() const { return transcript_.lines; }
 
   // The screen whose pictures are asked for.
   void watch(const TextScreen& screen) { screen_ = &screen; }
@@ -113,6 +130,7 @@ class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource
   web::KeyMapper mapper_;
   std::vector<Key> pending_;
   std::size_t next_ = 0;
+  TranscriptLines transcript_;
 };
 
 std::vector<Step> readScript(std::istream& in) {
@@ -163,8 +181,14 @@ int main(int argc, char** argv) {
     TonePlayer tones(TonePlayer::Drive::manual);
     Console console(front_end.display(), front_end.keys(), clock, tones);
     front_end.watch(console.screen());
+    console.setTranscriptSink(front_end.transcript());
     runSession(console, front_end, true);
     std::cout << console.screen().toString() << "\n";
+    std::ofstream transcript(std::string(argv[2]) + "/transcript.txt", std::ios::binary);
+    transcript << front_end.transcriptLines();
+    if (!transcript) {
+      throw std::runtime_error(std::string("cannot write ") + argv[2] + "/transcript.txt");
+    }
   } catch (const std::exception& error) {
     std::cerr << "vellora_web_reference: " << error.what() << "\n";
     return 1;

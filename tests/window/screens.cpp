@@ -138,17 +138,20 @@ class StepKeys : public KeySource {
 
 class FakeFrontEnd : public FrontEnd {
  public:
-  FakeFrontEnd(Display& display, KeySource& keys) : display_(display), keys_(keys) {}
+  FakeFrontEnd(Display& display, KeySource& keys, TranscriptSink* transcript)
+      : display_(display), keys_(keys), transcript_(transcript) {}
   Display& display() override { return display_; }
   KeySource& keys() override { return keys_; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
   void emergencyRestore() noexcept override {}
   void requestStop(int) override {}
+  TranscriptSink* transcript() override { return transcript_; }
 
  private:
   Display& display_;
   KeySource& keys_;
+  TranscriptSink* transcript_;
   bool open_ = true;
 };
 
@@ -249,7 +252,8 @@ Step pressed(std::string xdotool_key, Key key) {
   return pressed(std::move(xdotool_key), std::vector<Key>{key});
 }
 
-std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTime time) {
+std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTime time,
+                                         TranscriptSink* transcript) {
   test::FakeDisplay display;
   test::FixedClock clock(time);
   TonePlayer tones(TonePlayer::Drive::manual);
@@ -264,7 +268,8 @@ std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTi
   Console console(display, keys, clock, tones);
   screen = &console.screen();
   keys.inner = std::make_unique<StepKeys>(steps, *screen);
-  FakeFrontEnd front_end(display, keys);
+  FakeFrontEnd front_end(display, keys, transcript);
+  console.setTranscriptSink(transcript);
   runSession(console, front_end, true);
   return keys.inner->screens;
 }

@@ -10,6 +10,7 @@
 #include "console/keys.h"
 #include "console/random.h"
 #include "console/text_screen.h"
+#include "console/transcript.h"
 #include "render/picture.h"
 #include "window/x_server.h"
 
@@ -53,7 +54,9 @@ Step pressed(std::string xdotool_key, Key key);
 // The screens of the game played with these keys on the console's own model (fake display, keys
 // from the steps, the clock at `time`), through the program's whole session with its endings:
 // screens[k] is the screen when the game first waits for a key after steps 0 to k - 1. The play
-// stops at the wait after the last step; when the game ends before, there are fewer screens.
-std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTime time = {12, 0, 0, 0});
+// stops at the wait after the last step; when the game ends before, there are fewer screens. The
+// game's transcript goes to `transcript`, when there is one.
+std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTime time = {12, 0, 0, 0},
+                                         TranscriptSink* transcript = nullptr);
 
 }  // namespace vellora::window_test

@@ -1,0 +1,127 @@
+#include "speech/speech_dispatcher.h"
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdlib>
+#include <string_view>
+
+#include "program/signals.h"
+
+namespace vellora::speech {
+
+namespace {
+
+// The few declarations of libspeechd's interface that are used here, as its header gives them:
+// the connection is only passed back, and the enumerations are plain ints.
+struct SpdConnection;
+using SpdOpen2 = SpdConnection* (*)(const char* client_name, const char* connection_name,
+                                    const char* user_name, int mode, const void* address, int autospawn,
+                                    char** error_result);
+using SpdSay = int (*)(SpdConnection* connection, int priority, const char* text);
+using SpdClose = void (*)(SpdConnection* connection);
+
+constexpr int kModeSingle = 0;       // SPD_MODE_SINGLE: no thread of the library's own
+constexpr int kPriorityMessage = 2;  // SPD_MESSAGE
+constexpr int kPriorityText = 3;     // SPD_TEXT
+constexpr const char* kLibrary = "libspeechd.so.2";
+
+struct Library {
+  SpdOpen2 open2 = nullptr;
+  SpdSay say = nullptr;
+  SpdSay say_char = nullptr;
+  SpdClose close = nullptr;
+};
+
+// Whitespace of any kind as single spaces, none at the ends: a message fit for one line.
+std::string oneLine(std::string_view text) {
+  std::string line;
+  for (const char c : text) {
+    const bool blank = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+    if (!blank) {
+      line += c;
+    } else if (!line.empty() && line.back() != ' ') {
+      line += ' ';
+    }
+  }
+  while (!line.empty() && line.back() == ' ') {
+    line.pop_back();
+  }
+  return line;
+}
+
+template <class Function>
+bool find(void* handle, const char* name, Function& function) {
+  function = reinterpret_cast<Function>(::dlsym(handle, name));
+  return function != nullptr;
+}
+
+class SpeechDispatcherVoice final : public Voice {
+ public:
+  SpeechDispatcherVoice(const Library& library, SpdConnection* connection)
+      : library_(library), connection_(connection) {}
+  ~SpeechDispatcherVoice() override { library_.close(connection_); }
+  SpeechDispatcherVoice(const SpeechDispatcherVoice&) = delete;
+  SpeechDispatcherVoice& operator=(const SpeechDispatcherVoice&) = delete;
+
+  // A failed call loses one utterance; the server may be back for the next.
+  void say(const Utterance& utterance) override {
+    switch (utterance.kind) {
+      case Utterance::Kind::line:
+        library_.say(connection_, kPriorityMessage, utterance.text.c_str());
+        break;
+      case Utterance::Kind::answer:
+        library_.say(connection_, kPriorityText, utterance.text.c_str());
+        break;
+      case Utterance::Kind::key:
+        library_.say_char(connection_, kPriorityText, utterance.text.c_str());
+        break;
+    }
+  }
+
+ private:
+  const Library library_;
+  SpdConnection* const connection_;
+};
+
+}  // namespace
+
+VoiceOpening openSpeechDispatcher() {
+  // Never closed: the library's own dependencies keep state for the whole process.
+  void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (handle == nullptr) {
+    return {nullptr, std::string("vellora: no speech: ") + kLibrary +
+                         " cannot be loaded; install speech-dispatcher to hear the game"};
+  }
+  Library library;
+  if (!find(handle, "spd_open2", library.open2) || !find(handle, "spd_say", library.say) ||
+      !find(handle, "spd_char", library.say_char) || !find(handle, "spd_close", library.close)) {
+    return {nullptr, std::string("vellora: no speech: ") + kLibrary + " is not the library it should be"};
+  }
+  char* error = nullptr;
+  SpdConnection* connection = nullptr;
+  {
+    // The server that the library may start for the session inherits this thread's signal mask,
+    // and must be stoppable as any server is: the program's stop signals are let through while it
+    // opens. Nothing else is running yet that one of them could interrupt.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    for (const int signal_number : StopSignalWatcher::kStopSignals) {
+      sigaddset(&stop_signals, signal_number);
+    }
+    sigset_t mask;
+    pthread_sigmask(SIG_UNBLOCK, &stop_signals, &mask);
+    connection = library.open2("vellora", "main", nullptr, kModeSingle, nullptr, 1, &error);
+    pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  }
+  const std::string reason = error != nullptr ? oneLine(error) : "";
+  std::free(error);
+  if (connection == nullptr) {
+    return {nullptr, "vellora: no speech: speech-dispatcher cannot be reached" +
+                         (reason.empty() ? std::string() : " (" + reason + ")")};
+  }
+  return {std::make_unique<SpeechDispatcherVoice>(library, connection), ""};
+}
+
+}  // namespace vellora::speech
