@@ -17,6 +17,8 @@ ctest --preset asan -j "$jobs"
 # pictures of the asan build.
 ./web.sh --build-only
 /usr/bin/python3 tests/web/browser_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
+# The hidden reader: what a screen reader is given, and a whole game played from it alone.
+/usr/bin/python3 tests/web/reader_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 # Installed and offline: the manifest, the service worker, a build served later.
 /usr/bin/python3 tests/web/offline_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 # On a phone, in portrait and landscape, played by tapping the on-screen keypad alone.
@@ -24,7 +26,7 @@ ctest --preset asan -j "$jobs"
 
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$jobs" --target vellora_tests
-TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/vellora_tests --gtest_filter='Tone*:*Tone*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/vellora_tests --gtest_filter='Tone*:*Tone*:Speaker*'
 
 if [ -x fuzz/run.sh ]; then
   fuzz/run.sh
