@@ -2,20 +2,22 @@
 #include <memory>
 
 #include "audio_sdl/audio_sdl.h"
-#include "program/front_end.h"
+#include "audio_sdl/bell.h"
+#include "program/native_front_end.h"
 #include "program/program.h"
 #include "terminal/terminal.h"
 #include "window/window.h"
 
 namespace {
 
-std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
-                                                const vellora::FrontEndSettings& settings) {
+std::unique_ptr<vellora::NativeFrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
+                                                      const vellora::FrontEndSettings& settings) {
   switch (kind) {
     case vellora::FrontEndKind::terminal:
       return std::make_unique<vellora::terminal::Terminal>(settings);
     case vellora::FrontEndKind::window:
-      return std::make_unique<vellora::window::Window>(settings);
+      return std::make_unique<vellora::window::Window>(settings,
+                                                       std::make_unique<vellora::sdl_audio::Bell>());
   }
   throw vellora::StartupError("vellora: this program was built without that front end");
 }

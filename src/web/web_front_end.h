@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "console/seams.h"
-#include "program/front_end.h"
 #include "render/picture.h"
+#include "session/front_end.h"
 #include "web/key_map.h"
 
 namespace vellora::web {
@@ -49,8 +49,6 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   bool isOpen() const override { return open_; }
   // Leaves the picture blank, as setting the display mode again did.
   void close() override;
-  void emergencyRestore() noexcept override {}
-  void requestStop(int /*signal_number*/) override {}
 
  private:
   void open(std::source_location where) override;

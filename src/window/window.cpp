@@ -23,10 +23,9 @@
 #include <thread>
 #include <utility>
 
-#include "audio_sdl/bell.h"
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "program/wake_pipe.h"
+#include "posix/wake_pipe.h"
 #include "render/picture.h"
 #include "window/key_decoder.h"
 #include "window/layout.h"
@@ -107,8 +106,18 @@ std::string displayDrivers(std::string& named) {
 
 }  // namespace
 
+// The bell of a window that was given none.
+class NoBell final : public BellSound {
+ public:
+  void ring() override {}
+  int msUntilDone() const override { return -1; }
+  void closeIfDone() override {}
+  void close() override {}
+};
+
 struct Window::Impl {
-  explicit Impl(const FrontEndSettings& settings_in) : settings(settings_in) {}
+  Impl(const FrontEndSettings& settings_in, std::unique_ptr<BellSound> bell)
+      : settings(settings_in), bell_sound(bell ? std::move(bell) : std::make_unique<NoBell>()) {}
 
   // Runs `work` on the main thread and returns when it is done; at once when called there, or when
   // no event loop runs.
@@ -169,7 +178,7 @@ struct Window::Impl {
   bool has_picture = false;
   std::uint64_t drawn_revision = std::numeric_limits<std::uint64_t>::max();
   bool hung_up = false;
-  sdl_audio::Bell bell_sound;
+  std::unique_ptr<BellSound> bell_sound;
 };
 
 void Window::Impl::postWake(std::unique_lock<std::mutex>&) {
@@ -241,18 +250,18 @@ void Window::Impl::waitInSdl() {
   for (;;) {
     SDL_Event event;
     // The loop sleeps until something happens; only a ringing bell gives it a time to wake at.
-    const int bell_ms = bell_sound.msUntilDone();
+    const int bell_ms = bell_sound->msUntilDone();
     const int got = bell_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, bell_ms);
     if (got == 0) {
       if (bell_ms < 0) {
         serveWithoutEvents();
         return;
       }
-      bell_sound.closeIfDone();
+      bell_sound->closeIfDone();
       continue;
     }
     handle(event);
-    bell_sound.closeIfDone();
+    bell_sound->closeIfDone();
     const std::lock_guard lock(mutex);
     if (game_over && work == nullptr) {
       return;
@@ -269,7 +278,7 @@ void Window::Impl::waitInSdl() {
 void Window::Impl::waitInPoll() {
   for (;;) {
     takeEvents();
-    bell_sound.closeIfDone();
+    bell_sound->closeIfDone();
     {
       const std::lock_guard lock(mutex);
       if (game_over && work == nullptr) {
@@ -279,7 +288,7 @@ void Window::Impl::waitInPoll() {
     std::array<pollfd, 2> fds{{{wake_pipe.readFd(), POLLIN, 0}, {x_fd, POLLIN, 0}}};
     // Before the window exists there is nothing on the X connection to wait for.
     const nfds_t count = x_fd >= 0 ? 2 : 1;
-    if (::poll(fds.data(), count, bell_sound.msUntilDone()) < 0) {
+    if (::poll(fds.data(), count, bell_sound->msUntilDone()) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -367,7 +376,7 @@ void Window::Impl::takeWake() {
     draw();
   }
   if (ring && window != nullptr) {
-    bell_sound.ring();
+    bell_sound->ring();
   }
 }
 
@@ -464,7 +473,7 @@ bool Window::Impl::createWindow() {
 // any more (destroyWindow): a loop that sleeps in SDL_WaitEvent is woken by an event SDL sends to
 // the window, which must still be there when it arrives.
 void Window::Impl::hideWindow() {
-  bell_sound.close();
+  bell_sound->close();
   if (window == nullptr || !shown.load()) {
     return;
   }
@@ -516,7 +525,8 @@ void Window::Impl::toggleFullscreen() {
   SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-Window::Window(const FrontEndSettings& settings) : impl_(std::make_unique<Impl>(settings)) {
+Window::Window(const FrontEndSettings& settings, std::unique_ptr<BellSound> bell)
+    : impl_(std::make_unique<Impl>(settings, std::move(bell))) {
   // The program handles its own signals, draws without a GPU (mapping Mesa's drivers costs more
   // time and memory than the whole game), and lets the screen saver run: nothing here moves.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");

@@ -21,8 +21,8 @@
 #include "console/console.h"
 #include "console/run_error.h"
 #include "console/tone_player.h"
-#include "session/session.h"
 #include "render/picture.h"
+#include "session/session.h"
 #include "web/key_map.h"
 
 namespace {
@@ -57,8 +57,6 @@ class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource
   KeySource& keys() override { return *this; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
-  void emergencyRestore() noexcept override {}
-  void requestStop(int) override {}
 
   // The screen whose pictures are asked for.
   void watch(const TextScreen& screen) { screen_ = &screen; }
