@@ -22,6 +22,7 @@
 #include "console/run_error.h"
 #include "console/text_screen.h"
 #include "posix/wake_pipe.h"
+#include "posix/write_all.h"
 #include "render/picture.h"
 #include "window/handover.h"
 #include "window/key_decoder.h"
@@ -126,6 +127,7 @@ struct Window::Impl {
   void waitInPoll();
   void takeEvents();
   void serveWithoutEvents();
+  void loseDisplay();
   void handle(const SDL_Event& event);
   void takeWake();
   void show(const ScreenSnapshot& screen);
@@ -223,6 +225,10 @@ void Window::Impl::waitInPoll() {
   for (;;) {
     takeEvents();
     bell_sound->closeIfDone();
+    if (xConnectionLost()) {
+      loseDisplay();
+      return;
+    }
     if (handover.finished()) {
       return;
     }
@@ -242,10 +248,9 @@ void Window::Impl::waitInPoll() {
       takeWake();
     }
     if (count == 2 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      // The X server has gone. Reading from it lets Xlib report that as it always does; should it
-      // come back, nothing more can be shown or read.
+      // The X server has gone; the events it sent before are still handled.
       takeEvents();
-      serveWithoutEvents();
+      loseDisplay();
       return;
     }
   }
@@ -271,6 +276,15 @@ void Window::Impl::takeEvents() {
 void Window::Impl::serveWithoutEvents() {
   hangUp();
   handover.serveNoMore();
+}
+
+// The X server went away (it was shut down, or the connection to it broke): as the close button
+// does, this hangs the program up, after one line that says why. Nothing can be shown any more.
+void Window::Impl::loseDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  writeAll(STDERR_FILENO,
+           "vellora: the display " + std::string(name != nullptr ? name : "") + " went away\n");
+  serveWithoutEvents();
 }
 
 void Window::Impl::takeWake() {
@@ -366,6 +380,7 @@ bool Window::Impl::createWindow() {
       window = nullptr;
       return false;
     }
+    catchXConnectionLoss(window);
   }
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   SDL_StartTextInput();
@@ -389,6 +404,10 @@ void Window::Impl::hideWindow() {
   if (window == nullptr || !shown.load()) {
     return;
   }
+  if (xConnectionLost()) {
+    shown.store(false);  // nothing is left to blank
+    return;
+  }
   has_picture = false;
   draw();
   shown.store(false);
@@ -397,7 +416,10 @@ void Window::Impl::hideWindow() {
 
 void Window::Impl::destroyWindow() {
   if (window != nullptr) {
-    SDL_DestroyWindow(window);
+    // SDL waits for a lost server's answer to a destroyed window: the window is only forgotten.
+    if (!xConnectionLost()) {
+      SDL_DestroyWindow(window);
+    }
     window = nullptr;
     x_fd = -1;
   }
@@ -474,7 +496,8 @@ Window::~Window() {
   // On the main thread, once the game, the signal watcher and the sound have ended.
   close();
   impl_->destroyWindow();
-  if (impl_->video_started) {
+  // On a lost X server, closing SDL's other connections to it would only end in Xlib's exit.
+  if (impl_->video_started && !xConnectionLost()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(0) == 0) {
       SDL_Quit();
