@@ -2,7 +2,8 @@
 #include <memory>
 
 #include "audio_sdl/audio_sdl.h"
-#include "program/front_end.h"
+#include "audio_sdl/bell.h"
+#include "program/native_front_end.h"
 #include "program/program.h"
 #include "speech/speech.h"
 #include "terminal/line_mode.h"
@@ -11,8 +12,8 @@
 
 namespace {
 
-std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
-                                                const vellora::FrontEndSettings& settings) {
+std::unique_ptr<vellora::NativeFrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
+                                                      const vellora::FrontEndSettings& settings) {
   switch (kind) {
     case vellora::FrontEndKind::terminal:
       if (settings.screen_reader) {
@@ -20,7 +21,7 @@ std::unique_ptr<vellora::FrontEnd> makeFrontEnd(vellora::FrontEndKind kind,
       }
       return std::make_unique<vellora::terminal::Terminal>(settings);
     case vellora::FrontEndKind::window: {
-      auto window = std::make_unique<vellora::window::Window>(settings);
+      auto window = std::make_unique<vellora::window::Window>(settings, std::make_unique<vellora::sdl_audio::Bell>());
       // The window speaks through speech-dispatcher; without it the game still plays.
       if (settings.screen_reader) {
         window->setTranscript(vellora::speech::openSpeech());

@@ -17,9 +17,9 @@
 
 #include "audio_sdl/audio_lock.h"
 #include "console/tone_synth.h"
-#include "program/thread_signals.h"
-#include "program/tone_clock.h"
-#include "program/tone_driver_waits.h"
+#include "posix/thread_signals.h"
+#include "tone_drive/tone_clock.h"
+#include "tone_drive/tone_driver_waits.h"
 
 namespace vellora::sdl_audio {
 

@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "audio_sdl/audio_lock.h"
-#include "console/tone_player.h"
-#include "console/tone_synth.h"
+#include "console/bell_tone.h"
 
 namespace vellora::sdl_audio {
 
@@ -17,18 +16,6 @@ constexpr int kBlockFrames = 256;
 constexpr int kRateHz = 48000;
 // Time for the device to play out its own buffer after the last queued sample.
 constexpr std::uint32_t kDrainMs = 100;
-
-// The speaker, on at the bell's divisor for its length, then off.
-struct BellSpeaker {
-  int ticks_left = Bell::kTicks;
-  SpeakerState tick() {
-    if (ticks_left <= 0) {
-      return {};
-    }
-    --ticks_left;
-    return {true, Bell::kDivisor};
-  }
-};
 
 }  // namespace
 
@@ -59,14 +46,7 @@ void Bell::ring() {
     }
     SDL_PauseAudioDevice(device_, 0);
   }
-  ToneSynth synth(kRateHz, ToneSynth::kDefaultLevel, kBlockFrames);
-  BellSpeaker speaker;
-  // The synthesiser sounds the ticks one block late, and ends with a short fade.
-  const auto frames = static_cast<std::size_t>(
-      static_cast<double>(Bell::kTicks) * TonePlayer::kTimerCountsPerTick / ToneSynth::kTimerHz * kRateHz +
-      3 * kBlockFrames);
-  std::vector<float> samples(frames);
-  synth.render(samples, speaker);
+  const std::vector<float> samples = renderBell(kRateHz, kBlockFrames);
   SDL_QueueAudio(device_, samples.data(), static_cast<Uint32>(samples.size() * sizeof(float)));
   waitForQueue();
 }

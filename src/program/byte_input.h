@@ -7,7 +7,7 @@
 
 #include "console/keys.h"
 #include "console/seams.h"
-#include "program/wake_pipe.h"
+#include "posix/wake_pipe.h"
 
 namespace vellora {
 

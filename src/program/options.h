@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "program/front_end.h"
+#include "program/native_front_end.h"
 
 namespace vellora {
 

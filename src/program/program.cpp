@@ -13,20 +13,20 @@
 #include "console/console.h"
 #include "console/run_error.h"
 #include "console/tone_player.h"
+#include "posix/write_all.h"
 #include "program/byte_input.h"
 #include "program/options.h"
-#include "session/run_errors.h"
-#include "session/session.h"
 #include "program/signals.h"
 #include "program/system_clock.h"
-#include "program/write_all.h"
+#include "session/run_errors.h"
+#include "session/session.h"
 
 namespace vellora {
 
 namespace {
 
 void restoreFrontEnd(void* front_end) noexcept {
-  static_cast<FrontEnd*>(front_end)->emergencyRestore();
+  static_cast<NativeFrontEnd*>(front_end)->emergencyRestore();
 }
 
 // Everything the game runs on, in the order it is set up; members are given back in reverse.
@@ -53,7 +53,7 @@ class Machine {
   StopSignalMask signal_mask_;
   TonePlayer tones_;
   // Before the sound: a front end that cannot run fails before anything is opened.
-  std::unique_ptr<FrontEnd> front_end_;
+  std::unique_ptr<NativeFrontEnd> front_end_;
   std::unique_ptr<ToneOutput> tone_output_;
   CrashHandlers crash_handlers_;
   std::unique_ptr<ByteInput> bytes_;

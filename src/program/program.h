@@ -1,7 +1,7 @@
 #pragma once
 
 #include "program/audio.h"
-#include "program/front_end.h"
+#include "program/native_front_end.h"
 
 namespace vellora {
 

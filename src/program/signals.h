@@ -7,6 +7,8 @@
 #include <functional>
 #include <thread>
 
+#include "posix/thread_signals.h"
+
 namespace vellora {
 
 // Blocks the stop signals (SIGTERM, SIGHUP, SIGINT) and the watcher's wake signal in the calling
@@ -54,7 +56,7 @@ class StopSignalWatcher {
   StopSignalWatcher(const StopSignalWatcher&) = delete;
   StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
 
-  static constexpr std::array<int, 3> kStopSignals{SIGTERM, SIGHUP, SIGINT};
+  static constexpr std::array<int, 3> kStopSignals = vellora::kStopSignals;
   // Sent to the watcher by its destructor; sigwaited for with the stop signals.
   static constexpr int kWakeSignal = SIGUSR1;
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "program/front_end.h"
+#include "session/front_end.h"
 
 namespace vellora {
 

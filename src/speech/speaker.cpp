@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "program/thread_signals.h"
+#include "posix/thread_signals.h"
 
 namespace vellora::speech {
 

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "program/write_all.h"
+#include "posix/write_all.h"
 #include "speech/speaker.h"
 #include "speech/speech_dispatcher.h"
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "program/signals.h"
+#include "posix/thread_signals.h"
 
 namespace vellora::speech {
 
@@ -107,7 +107,7 @@ VoiceOpening openSpeechDispatcher() {
     // opens. Nothing else is running yet that one of them could interrupt.
     sigset_t stop_signals;
     sigemptyset(&stop_signals);
-    for (const int signal_number : StopSignalWatcher::kStopSignals) {
+    for (const int signal_number : kStopSignals) {
       sigaddset(&stop_signals, signal_number);
     }
     sigset_t mask;

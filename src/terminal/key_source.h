@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "console/keys.h"
-#include "program/wake_pipe.h"
+#include "posix/wake_pipe.h"
 #include "terminal/key_decoder.h"
 
 namespace vellora::terminal {

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "console/run_error.h"
-#include "program/wake_pipe.h"
-#include "program/write_all.h"
+#include "posix/wake_pipe.h"
+#include "posix/write_all.h"
 #include "terminal/key_source.h"
 #include "terminal/terminal_session.h"
 

@@ -8,7 +8,7 @@
 #include "console/seams.h"
 #include "console/source_location.h"
 #include "console/transcript.h"
-#include "program/front_end.h"
+#include "program/native_front_end.h"
 
 namespace vellora::terminal {
 
@@ -18,7 +18,7 @@ namespace vellora::terminal {
 // echoes it (a character taken back is BS SP BS), and a refused key writes BEL. Keys come from the
 // terminal on standard input with the same key decoding as the full-screen game; when standard
 // input is redirected, the program reads the answers from it and no terminal is needed at all.
-class LineMode : public FrontEnd, public Display, public KeySource, public TranscriptSink {
+class LineMode : public NativeFrontEnd, public Display, public KeySource, public TranscriptSink {
  public:
   // Checks that the keyboard can be read (standard input a terminal with a known type), taking
   // nothing over yet; throws StartupError otherwise.

@@ -9,7 +9,7 @@
 
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "program/wake_pipe.h"
+#include "posix/wake_pipe.h"
 #include "terminal/curses_api.h"
 #include "terminal/key_source.h"
 #include "terminal/painter.h"

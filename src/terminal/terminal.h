@@ -5,14 +5,14 @@
 #include "console/keys.h"
 #include "console/seams.h"
 #include "console/source_location.h"
-#include "program/front_end.h"
+#include "program/native_front_end.h"
 
 namespace vellora::terminal {
 
 // The real terminal, through ncursesw: shows the screen model's cells on the alternate screen and
 // reads keys with terminfo's key decoding. The display is standard output when that is a terminal,
 // otherwise the controlling terminal (/dev/tty).
-class Terminal : public FrontEnd, public Display, public KeySource {
+class Terminal : public NativeFrontEnd, public Display, public KeySource {
  public:
   // Finds the terminal and checks that the game can run on it, taking nothing over yet: throws
   // StartupError when there is no terminal, TERM is not set or names no known terminal type, or the

@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "console/run_error.h"
-#include "program/front_end.h"
-#include "program/write_all.h"
+#include "posix/write_all.h"
+#include "program/native_front_end.h"
 #include "terminal/curses_api.h"
 
 namespace vellora::terminal {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "console/source_location.h"
-#include "program/wake_pipe.h"
+#include "posix/wake_pipe.h"
 
 namespace vellora::terminal {
 

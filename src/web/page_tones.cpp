@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "console/bell_tone.h"
+
 namespace vellora::web {
 
 namespace {
@@ -94,23 +96,7 @@ void PageTones::ringBell() {
   if (rate_hz <= 0) {
     return;
   }
-  struct BellSpeaker {
-    int ticks_left = kBellTicks;
-    SpeakerState tick() {
-      if (ticks_left <= 0) {
-        return {};
-      }
-      --ticks_left;
-      return {true, kBellDivisor};
-    }
-  } speaker;
-  ToneSynth synth(rate_hz, ToneSynth::kDefaultLevel, kBlockFrames);
-  // The ticks, then the synthesiser's last block and its fade.
-  const auto frames =
-      static_cast<std::size_t>(std::ceil((kBellTicks + kClosingTicks) * kTickMs / 1000.0 * rate_hz));
-  std::vector<float> samples(frames);
-  synth.render(std::span<float>(samples), speaker);
-  output_.play(samples, true, SoundStream::bell);
+  output_.play(renderBell(rate_hz, kBlockFrames), true, SoundStream::bell);
 }
 
 void PageTones::render() {

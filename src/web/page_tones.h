@@ -66,12 +66,8 @@ class PageTones final : public TickClock, public TickListener {
   void flush();
   // Milliseconds until `tick` of the current playback falls due (0 if it has).
   double msUntilTick(std::uint64_t tick);
-  // The console's bell, as the window rings it: the speaker's square wave at 896 Hz (divisor 1331)
-  // for 31/64 s, made by the same synthesiser. It does not hold up the game.
+  // The console's bell, as the window rings it (renderBell). It does not hold up the game.
   void ringBell();
-
-  static constexpr std::uint16_t kBellDivisor = 1331;
-  static constexpr int kBellTicks = 282;
 
  private:
   // Plays the recorded ticks to the synthesiser, one grid slot per tick.

@@ -9,8 +9,8 @@
 
 #include "console/seams.h"
 #include "console/transcript.h"
-#include "program/front_end.h"
 #include "render/picture.h"
+#include "session/front_end.h"
 #include "web/key_map.h"
 
 namespace vellora::web {
@@ -61,8 +61,6 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   bool isOpen() const override { return open_; }
   // Leaves the picture blank, as setting the display mode again did.
   void close() override;
-  void emergencyRestore() noexcept override {}
-  void requestStop(int /*signal_number*/) override {}
   // The page's reader is always there, for whoever cannot see the canvas.
   TranscriptSink* transcript() override { return &reader_; }
 

@@ -9,25 +9,22 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <exception>
 #include <functional>
 #include <limits>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
-#include "audio_sdl/bell.h"
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "program/wake_pipe.h"
+#include "posix/wake_pipe.h"
+#include "posix/write_all.h"
 #include "render/picture.h"
+#include "window/handover.h"
 #include "window/key_decoder.h"
 #include "window/layout.h"
 #include "window/x_connection.h"
@@ -107,14 +104,21 @@ std::string displayDrivers(std::string& named) {
 
 }  // namespace
 
-struct Window::Impl {
-  explicit Impl(const FrontEndSettings& settings_in) : settings(settings_in) {}
+// The bell of a window that was given none.
+class NoBell final : public BellSound {
+ public:
+  void ring() override {}
+  int msUntilDone() const override { return -1; }
+  void closeIfDone() override {}
+  void close() override {}
+};
 
-  // Runs `work` on the main thread and returns when it is done; at once when called there, or when
-  // no event loop runs.
-  void onMainThread(const std::function<void()>& work);
-  void postWake(std::unique_lock<std::mutex>& lock);
-  void pushKey(Key key);
+struct Window::Impl {
+  Impl(const FrontEndSettings& settings_in, std::unique_ptr<BellSound> bell)
+      : settings(settings_in), bell_sound(bell ? std::move(bell) : std::make_unique<NoBell>()) {}
+
+  // Wakes the event loop, wherever it sleeps (see waits_in_poll).
+  bool postWake();
   void hangUp();
 
   // The main thread's side.
@@ -123,10 +127,10 @@ struct Window::Impl {
   void waitInPoll();
   void takeEvents();
   void serveWithoutEvents();
+  void loseDisplay();
   void handle(const SDL_Event& event);
   void takeWake();
-  // Runs a piece of work the game thread handed over, and hands back its end (or its exception).
-  void doWork(const std::function<void()>& job);
+  void show(const ScreenSnapshot& screen);
   bool createWindow();
   void hideWindow();
   void destroyWindow();
@@ -134,7 +138,6 @@ struct Window::Impl {
   void toggleFullscreen();
 
   const FrontEndSettings settings;
-  std::thread::id main_thread = std::this_thread::get_id();
   Uint32 wake_event = 0;
   bool video_started = false;
   // Where the event loop sleeps, decided before any other thread starts: in poll() on the X
@@ -142,20 +145,8 @@ struct Window::Impl {
   // they wake with an event of wake_event's type (any other display).
   bool waits_in_poll = false;
   WakePipe wake_pipe;
-
   // Shared by the game thread, the signal watcher and the main thread.
-  std::mutex mutex;
-  std::condition_variable changed;  // a key, a stop, a piece of work done
-  std::deque<Key> keys;
-  int stop_signal = 0;
-  std::optional<ScreenSnapshot> pending;  // the newest screen, not yet taken by the main thread
-  const std::function<void()>* work = nullptr;
-  bool work_done = false;
-  std::exception_ptr work_error;
-  bool bell_wanted = false;
-  bool wake_posted = false;
-  bool game_over = false;
-  bool loop_running = false;
+  Handover handover{[this] { return postWake(); }};
   std::atomic<bool> shown{false};
 
   // The game thread's: the screen revision last handed over.
@@ -169,47 +160,18 @@ struct Window::Impl {
   bool has_picture = false;
   std::uint64_t drawn_revision = std::numeric_limits<std::uint64_t>::max();
   bool hung_up = false;
-  sdl_audio::Bell bell_sound;
+  std::unique_ptr<BellSound> bell_sound;
 };
 
-void Window::Impl::postWake(std::unique_lock<std::mutex>&) {
-  if (wake_posted) {
-    return;
-  }
+bool Window::Impl::postWake() {
   if (waits_in_poll) {
     wake_pipe.wake();
-    wake_posted = true;
-    return;
+    return true;
   }
   SDL_Event event;
   SDL_zero(event);
   event.type = wake_event;
-  wake_posted = SDL_PushEvent(&event) == 1;
-}
-
-void Window::Impl::onMainThread(const std::function<void()>& job) {
-  std::unique_lock lock(mutex);
-  if (!loop_running || std::this_thread::get_id() == main_thread) {
-    lock.unlock();
-    job();
-    return;
-  }
-  work = &job;
-  work_done = false;
-  work_error = nullptr;
-  postWake(lock);
-  changed.wait(lock, [this] { return work_done; });
-  if (work_error) {
-    std::rethrow_exception(work_error);
-  }
-}
-
-void Window::Impl::pushKey(Key key) {
-  {
-    const std::lock_guard lock(mutex);
-    keys.push_back(key);
-  }
-  changed.notify_all();
+  return SDL_PushEvent(&event) == 1;
 }
 
 // The window's close button: the program ends as it does when its terminal hangs up. The hang-up
@@ -219,13 +181,7 @@ void Window::Impl::hangUp() {
     return;
   }
   hung_up = true;
-  {
-    const std::lock_guard lock(mutex);
-    if (stop_signal == 0) {
-      stop_signal = SIGHUP;
-    }
-  }
-  changed.notify_all();
+  handover.requestStop(SIGHUP);
   ::kill(::getpid(), SIGHUP);
 }
 
@@ -241,20 +197,19 @@ void Window::Impl::waitInSdl() {
   for (;;) {
     SDL_Event event;
     // The loop sleeps until something happens; only a ringing bell gives it a time to wake at.
-    const int bell_ms = bell_sound.msUntilDone();
+    const int bell_ms = bell_sound->msUntilDone();
     const int got = bell_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, bell_ms);
     if (got == 0) {
       if (bell_ms < 0) {
         serveWithoutEvents();
         return;
       }
-      bell_sound.closeIfDone();
+      bell_sound->closeIfDone();
       continue;
     }
     handle(event);
-    bell_sound.closeIfDone();
-    const std::lock_guard lock(mutex);
-    if (game_over && work == nullptr) {
+    bell_sound->closeIfDone();
+    if (handover.finished()) {
       return;
     }
   }
@@ -269,17 +224,18 @@ void Window::Impl::waitInSdl() {
 void Window::Impl::waitInPoll() {
   for (;;) {
     takeEvents();
-    bell_sound.closeIfDone();
-    {
-      const std::lock_guard lock(mutex);
-      if (game_over && work == nullptr) {
-        return;
-      }
+    bell_sound->closeIfDone();
+    if (xConnectionLost()) {
+      loseDisplay();
+      return;
+    }
+    if (handover.finished()) {
+      return;
     }
     std::array<pollfd, 2> fds{{{wake_pipe.readFd(), POLLIN, 0}, {x_fd, POLLIN, 0}}};
     // Before the window exists there is nothing on the X connection to wait for.
     const nfds_t count = x_fd >= 0 ? 2 : 1;
-    if (::poll(fds.data(), count, bell_sound.msUntilDone()) < 0) {
+    if (::poll(fds.data(), count, bell_sound->msUntilDone()) < 0) {
       if (errno == EINTR) {
         continue;
       }
@@ -292,10 +248,9 @@ void Window::Impl::waitInPoll() {
       takeWake();
     }
     if (count == 2 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      // The X server has gone. Reading from it lets Xlib report that as it always does; should it
-      // come back, nothing more can be shown or read.
+      // The X server has gone; the events it sent before are still handled.
       takeEvents();
-      serveWithoutEvents();
+      loseDisplay();
       return;
     }
   }
@@ -320,54 +275,34 @@ void Window::Impl::takeEvents() {
 // it still asks of the window is done on its own thread.
 void Window::Impl::serveWithoutEvents() {
   hangUp();
-  std::unique_lock lock(mutex);
-  loop_running = false;
-  if (work != nullptr) {
-    const std::function<void()>* job = work;
-    lock.unlock();
-    doWork(*job);
-    lock.lock();
-  }
-  changed.wait(lock, [this] { return game_over; });
+  handover.serveNoMore();
 }
 
-void Window::Impl::doWork(const std::function<void()>& job) {
-  std::exception_ptr error;
-  try {
-    job();
-  } catch (...) {
-    error = std::current_exception();
-  }
-  {
-    const std::lock_guard lock(mutex);
-    work = nullptr;
-    work_done = true;
-    work_error = error;
-  }
-  changed.notify_all();
+// The X server went away (it was shut down, or the connection to it broke): as the close button
+// does, this hangs the program up, after one line that says why. Nothing can be shown any more.
+void Window::Impl::loseDisplay() {
+  const char* name = std::getenv("DISPLAY");
+  writeAll(STDERR_FILENO,
+           "vellora: the display " + std::string(name != nullptr ? name : "") + " went away\n");
+  serveWithoutEvents();
 }
 
 void Window::Impl::takeWake() {
-  std::unique_lock lock(mutex);
-  wake_posted = false;
-  const std::function<void()>* job = work;
-  std::optional<ScreenSnapshot> screen = std::move(pending);
-  pending.reset();
-  const bool ring = bell_wanted;
-  bell_wanted = false;
-  lock.unlock();
+  const Handover::Taken taken = handover.take();
+  if (taken.screen) {
+    show(*taken.screen);
+  }
+  if (taken.ring && window != nullptr) {
+    bell_sound->ring();
+  }
+}
 
-  if (job != nullptr) {
-    doWork(*job);
-  }
-  if (screen && window != nullptr && screen->revision != drawn_revision) {
-    renderPicture(*screen, picture);
+void Window::Impl::show(const ScreenSnapshot& screen) {
+  if (window != nullptr && screen.revision != drawn_revision) {
+    renderPicture(screen, picture);
     has_picture = true;
-    drawn_revision = screen->revision;
+    drawn_revision = screen.revision;
     draw();
-  }
-  if (ring && window != nullptr) {
-    bell_sound.ring();
   }
 }
 
@@ -400,21 +335,21 @@ void Window::Impl::handle(const SDL_Event& event) {
           toggleFullscreen();
         }
         if (decoded.key) {
-          pushKey(*decoded.key);
+          handover.pushKey(*decoded.key);
         }
       }
       break;
     case SDL_KEYUP:
       if (window != nullptr) {
         if (const auto key = decoder.keyUp(event.key.keysym)) {
-          pushKey(*key);
+          handover.pushKey(*key);
         }
       }
       break;
     case SDL_TEXTINPUT:
       if (window != nullptr) {
         for (const Key key : decoder.text(event.text.text)) {
-          pushKey(key);
+          handover.pushKey(key);
         }
       }
       break;
@@ -445,6 +380,7 @@ bool Window::Impl::createWindow() {
       window = nullptr;
       return false;
     }
+    catchXConnectionLoss(window);
   }
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   SDL_StartTextInput();
@@ -464,8 +400,12 @@ bool Window::Impl::createWindow() {
 // any more (destroyWindow): a loop that sleeps in SDL_WaitEvent is woken by an event SDL sends to
 // the window, which must still be there when it arrives.
 void Window::Impl::hideWindow() {
-  bell_sound.close();
+  bell_sound->close();
   if (window == nullptr || !shown.load()) {
+    return;
+  }
+  if (xConnectionLost()) {
+    shown.store(false);  // nothing is left to blank
     return;
   }
   has_picture = false;
@@ -476,7 +416,10 @@ void Window::Impl::hideWindow() {
 
 void Window::Impl::destroyWindow() {
   if (window != nullptr) {
-    SDL_DestroyWindow(window);
+    // SDL waits for a lost server's answer to a destroyed window: the window is only forgotten.
+    if (!xConnectionLost()) {
+      SDL_DestroyWindow(window);
+    }
     window = nullptr;
     x_fd = -1;
   }
@@ -516,7 +459,8 @@ void Window::Impl::toggleFullscreen() {
   SDL_SetWindowFullscreen(window, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
-Window::Window(const FrontEndSettings& settings) : impl_(std::make_unique<Impl>(settings)) {
+Window::Window(const FrontEndSettings& settings, std::unique_ptr<BellSound> bell)
+    : impl_(std::make_unique<Impl>(settings, std::move(bell))) {
   // The program handles its own signals, draws without a GPU (mapping Mesa's drivers costs more
   // time and memory than the whole game), and lets the screen saver run: nothing here moves.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
@@ -552,7 +496,8 @@ Window::~Window() {
   // On the main thread, once the game, the signal watcher and the sound have ended.
   close();
   impl_->destroyWindow();
-  if (impl_->video_started) {
+  // On a lost X server, closing SDL's other connections to it would only end in Xlib's exit.
+  if (impl_->video_started && !xConnectionLost()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(0) == 0) {
       SDL_Quit();
@@ -562,7 +507,7 @@ Window::~Window() {
 
 void Window::open(std::source_location where) {
   bool made = false;
-  impl_->onMainThread([&] { made = impl_->createWindow(); });
+  impl_->handover.onMainThread([&] { made = impl_->createWindow(); });
   if (!made) {
     throw RunError(ErrorCode::illegalFunctionCall, where);
   }
@@ -573,45 +518,26 @@ void Window::present(const TextScreen& screen) {
     return;
   }
   impl_->presented_revision = screen.revision();
-  ScreenSnapshot snapshot = ScreenSnapshot::of(screen);
-  std::unique_lock lock(impl_->mutex);
-  if (!impl_->loop_running) {
-    lock.unlock();
-    impl_->onMainThread([&] {
-      impl_->pending = snapshot;
-      impl_->takeWake();
-    });
-    return;
+  const ScreenSnapshot snapshot = ScreenSnapshot::of(screen);
+  if (!impl_->handover.present(snapshot)) {
+    impl_->show(snapshot);  // no event loop: this thread is the one that draws
   }
-  impl_->pending = std::move(snapshot);
-  impl_->postWake(lock);
 }
 
 void Window::bell() {
-  std::unique_lock lock(impl_->mutex);
-  impl_->bell_wanted = true;
-  impl_->postWake(lock);
+  impl_->handover.ringBell();
 }
 
 Key Window::waitKey() {
-  std::unique_lock lock(impl_->mutex);
-  impl_->changed.wait(lock, [this] { return impl_->stop_signal != 0 || !impl_->keys.empty(); });
-  if (impl_->stop_signal != 0) {
-    throw StopRequest(impl_->stop_signal);
-  }
-  const Key key = impl_->keys.front();
-  impl_->keys.pop_front();
-  return key;
+  return impl_->handover.waitKey();
 }
 
 bool Window::keyWaiting() {
-  const std::lock_guard lock(impl_->mutex);
-  return impl_->stop_signal != 0 || !impl_->keys.empty();
+  return impl_->handover.keyWaiting();
 }
 
 void Window::discardTypeahead() {
-  const std::lock_guard lock(impl_->mutex);
-  impl_->keys.clear();
+  impl_->handover.discardTypeahead();
 }
 
 bool Window::isOpen() const {
@@ -619,24 +545,15 @@ bool Window::isOpen() const {
 }
 
 void Window::close() {
-  impl_->onMainThread([this] { impl_->hideWindow(); });
+  impl_->handover.onMainThread([this] { impl_->hideWindow(); });
 }
 
 void Window::requestStop(int signal_number) {
-  std::unique_lock lock(impl_->mutex);
-  if (impl_->stop_signal == 0) {
-    impl_->stop_signal = signal_number;
-  }
-  impl_->changed.notify_all();
-  impl_->postWake(lock);
+  impl_->handover.requestStop(signal_number);
 }
 
 int Window::run(const std::function<int()>& game) {
-  {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->loop_running = true;
-    impl_->game_over = false;
-  }
+  impl_->handover.startServing();
   int status = 0;
   std::exception_ptr failure;
   std::thread game_thread([&] {
@@ -645,20 +562,13 @@ int Window::run(const std::function<int()>& game) {
     } catch (...) {
       failure = std::current_exception();
     }
-    std::unique_lock lock(impl_->mutex);
-    impl_->game_over = true;
-    impl_->changed.notify_all();
-    impl_->postWake(lock);
-    lock.unlock();
+    impl_->handover.gameOver();
     // SDL keeps per-thread error state that only this call frees for a thread it did not start.
     SDL_TLSCleanup();
   });
   impl_->eventLoop();
   game_thread.join();
-  {
-    const std::lock_guard lock(impl_->mutex);
-    impl_->loop_running = false;
-  }
+  impl_->handover.stopServing();
   if (failure) {
     std::rethrow_exception(failure);
   }

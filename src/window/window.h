@@ -8,7 +8,8 @@
 #include "console/seams.h"
 #include "console/source_location.h"
 #include "console/transcript.h"
-#include "program/front_end.h"
+#include "program/audio.h"
+#include "program/native_front_end.h"
 
 namespace vellora::window {
 
@@ -19,11 +20,12 @@ namespace vellora::window {
 // (run()), which hands each screen over to the main thread's event loop; everything the game thread
 // asks of the window itself (opening, closing) is done there too. Closing the window ends the
 // program as a terminal hang-up does.
-class Window : public FrontEnd, public Display, public KeySource {
+class Window : public NativeFrontEnd, public Display, public KeySource {
  public:
   // On the main thread, before any other thread uses SDL. Throws StartupError when no window can
-  // be opened (no display, or one that refuses the connection).
-  explicit Window(const FrontEndSettings& settings);
+  // be opened (no display, or one that refuses the connection). `bell` sounds the console's bell
+  // (on the main thread); without one the window is silent.
+  Window(const FrontEndSettings& settings, std::unique_ptr<BellSound> bell);
   ~Window() override;
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;

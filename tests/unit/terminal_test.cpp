@@ -20,7 +20,7 @@
 
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "program/front_end.h"
+#include "program/native_front_end.h"
 
 namespace vellora::terminal {
 

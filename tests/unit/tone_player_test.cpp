@@ -14,8 +14,8 @@
 
 #include "console/run_error.h"
 #include "console/tick_clock.h"
-#include "program/tone_clock.h"
-#include "program/tone_driver_waits.h"
+#include "tone_drive/tone_clock.h"
+#include "tone_drive/tone_driver_waits.h"
 
 namespace vellora {
 namespace {

@@ -25,8 +25,8 @@
 #include "console/run_error.h"
 #include "console/tone_player.h"
 #include "console/transcript.h"
-#include "session/session.h"
 #include "render/picture.h"
+#include "session/session.h"
 #include "web/key_map.h"
 
 namespace {
@@ -72,8 +72,6 @@ class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource
   KeySource& keys() override { return *this; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
-  void emergencyRestore() noexcept override {}
-  void requestStop(int) override {}
   TranscriptSink* transcript() override { return &transcript_; }
   const std::string& transcriptLines() const { return transcript_.lines; }
 

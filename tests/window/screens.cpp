@@ -9,7 +9,6 @@
 #include "console/cp437.h"
 #include "console/run_error.h"
 #include "console/tone_player.h"
-#include "program/front_end.h"
 #include "session/session.h"
 #include "support/fakes.h"
 
@@ -144,8 +143,6 @@ class FakeFrontEnd : public FrontEnd {
   KeySource& keys() override { return keys_; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
-  void emergencyRestore() noexcept override {}
-  void requestStop(int) override {}
   TranscriptSink* transcript() override { return transcript_; }
 
  private:

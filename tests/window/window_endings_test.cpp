@@ -71,6 +71,23 @@ TEST_F(WindowEndings, EachEndingKeepsItsExitStatus) {
   }
 }
 
+// A display that goes away is the window's hang-up, as its close button is: the closing steps run
+// (the session's status, 129, says so), and one line of the program's own says why.
+TEST_F(WindowEndings, ALostDisplayIsAHangUp) {
+  if (!startServer()) {
+    return;
+  }
+  startGame();
+  const std::vector<Step> to_bet = {kSpace};
+  ASSERT_TRUE(play(to_bet, screensAlong(to_bet)));
+  const std::string display = server->display();
+  server->kill();
+  const ExitStatus exit = game->waitExit(1s);
+  ASSERT_TRUE(exit.exited) << "still running 1 s after the display went away";
+  EXPECT_EQ(exit.code, 129);
+  EXPECT_EQ(game->errorOutput(), "vellora: the display " + display + " went away\n");
+}
+
 TEST_F(WindowEndings, NoDisplayToOpenTheWindowOnIsAStartupFailure) {
   struct Case {
     std::string display;

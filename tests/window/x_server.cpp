@@ -124,6 +124,22 @@ XServer::~XServer() {
   }
 }
 
+void XServer::kill() {
+  if (connection_ != nullptr) {
+    if (connection_->display != nullptr) {
+      XCloseDisplay(connection_->display);
+    }
+    delete connection_;
+    connection_ = nullptr;
+  }
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+}
+
 Grab XServer::grabScreen() const {
   Grab grab;
   ::Display* display = connection_->display;

@@ -66,6 +66,10 @@ class XServer {
   // Moves a window to the top left corner at this size, as a user dragging its frame would.
   void resize(const XWindow& window, int width, int height) const;
 
+  // Ends Xvfb at once, as a crash of the display would; the test's own connection closes first.
+  // Nothing else of the server can be used afterwards.
+  void kill();
+
   // Runs xdotool with these arguments on this display and waits for it; true when it succeeded.
   bool xdotool(const std::vector<std::string>& arguments) const;
 

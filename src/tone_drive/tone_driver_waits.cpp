@@ -1,4 +1,4 @@
-#include "program/tone_driver_waits.h"
+#include "tone_drive/tone_driver_waits.h"
 
 namespace vellora {
 

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <array>
+#include <csignal>
+
 namespace vellora {
+
+// The signals that stop the program with its closing steps: a kill, a hang-up, Ctrl-C.
+inline constexpr std::array<int, 3> kStopSignals{SIGTERM, SIGHUP, SIGINT};
 
 // For the program's helper threads (the tone clock, the sound device's opener and the audio thread
 // it starts): blocks every asynchronous signal in the calling thread, so that they reach the main

@@ -5,8 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/seams.h"
-#include "console/transcript.h"
+#include "session/front_end.h"
 
 namespace vellora {
 
@@ -19,22 +18,11 @@ class StartupError : public std::runtime_error {
   explicit StartupError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// A whole front end: where the screen is shown, where keys come from, and how it is taken over and
-// given back. The program knows front ends only through this; each one is a library of its own and
-// the only user of its system library (ncursesw for the terminal, SDL's video for the window).
-class FrontEnd {
+// A front end of the native program: the portable part, and what the program's signals and
+// threads ask of it. Each one is a library of its own and the only user of its system library
+// (ncursesw for the terminal, SDL's video for the window).
+class NativeFrontEnd : public FrontEnd {
  public:
-  virtual ~FrontEnd() = default;
-
-  // Where the console shows its screen. Its open() takes the machine over (called by initScreen).
-  virtual Display& display() = 0;
-  // The front end's own keyboard. Redirected standard input replaces it for the game's answers.
-  virtual KeySource& keys() = 0;
-
-  // True between a successful open and close: the screen is there to write a report on.
-  virtual bool isOpen() const = 0;
-  // Gives everything back exactly as it was found. Safe more than once and after a failed open.
-  virtual void close() = 0;
   // From a fatal signal's handler: gives back what the user would otherwise be left with, using
   // async-signal-safe calls only.
   virtual void emergencyRestore() noexcept = 0;
@@ -46,10 +34,6 @@ class FrontEnd {
   // simply call it; one whose events belong to the calling thread (a window) runs `game` on a thread
   // of its own and its event loop here until `game` is over.
   virtual int run(const std::function<int()>& game) { return game(); }
-
-  // Where this front end takes the transcript of the game (spoken lines for players who cannot see
-  // the screen), or nullptr when it shows only the screen.
-  virtual TranscriptSink* transcript() { return nullptr; }
 };
 
 // The front ends this program can open.
@@ -68,6 +52,6 @@ struct FrontEndSettings {
 
 // Makes the front end of the kind asked for. The executable supplies it: it is the one place that
 // knows every backend. Throws StartupError when the front end cannot run here or is not built in.
-using FrontEndFactory = std::function<std::unique_ptr<FrontEnd>(FrontEndKind, const FrontEndSettings&)>;
+using FrontEndFactory = std::function<std::unique_ptr<NativeFrontEnd>(FrontEndKind, const FrontEndSettings&)>;
 
 }  // namespace vellora

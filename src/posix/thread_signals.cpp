@@ -1,4 +1,4 @@
-#include "program/thread_signals.h"
+#include "posix/thread_signals.h"
 
 #include <pthread.h>
 

@@ -1,11 +1,11 @@
-#include "program/tone_clock.h"
+#include "tone_drive/tone_clock.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 
-#include "program/thread_signals.h"
-#include "program/tone_driver_waits.h"
+#include "posix/thread_signals.h"
+#include "tone_drive/tone_driver_waits.h"
 
 namespace vellora {
 

@@ -1,4 +1,4 @@
-#include "program/wake_pipe.h"
+#include "posix/wake_pipe.h"
 
 #include <fcntl.h>
 #include <unistd.h>
