@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -194,7 +195,8 @@ constexpr std::array kExtended = {
     Extended{0x84, Key::of(KeyKind::ctrlPageUp)},
 };
 
-// The function key's number of a scan code, and whether Shift, Ctrl or Alt was held; 0 for none.
+// The function key of a scan code: its number (0 for no function key), and whether Shift, Ctrl or
+// Alt was held.
 std::pair<int, bool> functionKey(std::uint8_t scan) {
   if (scan >= 0x3B && scan <= 0x44) {
     return {scan - 0x3B + 1, false};
