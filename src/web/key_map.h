@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "console/keys.h"
+#include "console/pc_keyboard.h"
 
 namespace vellora::web {
 
@@ -27,21 +28,19 @@ struct KeyDown {
   bool handled = false;
 };
 
-// Turns the page's keyboard events into the keys of the PC keyboard the game was made for: the
-// editing keys and their Ctrl forms, the control characters of the Ctrl combinations, function keys
-// with and without Shift, Ctrl or Alt, Alt with a letter or digit, the keypad told apart by its
-// physical keys, typed characters in code page 437, and a code typed as Alt plus keypad digits.
+// Turns the page's keyboard events into presses of the PC keyboard the game was made for, which
+// makes the game's keys of them: the keypad told apart by its physical keys, typed characters as the
+// browser names them, and the rest by the keys' names.
 class KeyMapper {
  public:
   KeyDown keyDown(const KeyEvent& event);
   // Releasing Alt ends a code typed on the keypad while it was held: the character with that code.
   std::optional<Key> keyUp(const KeyEvent& event);
   // The page lost the keyboard: an Alt held meanwhile ends without a character.
-  void reset() { alt_code_.reset(); }
+  void reset() { keyboard_.reset(); }
 
  private:
-  // The digits typed on the keypad while Alt is held, modulo 256 as the PC keyboard counts them.
-  std::optional<int> alt_code_;
+  PcKeyboard keyboard_;
 };
 
 }  // namespace vellora::web

@@ -7,37 +7,31 @@
 #include <vector>
 
 #include "console/keys.h"
+#include "console/pc_keyboard.h"
 
 namespace vellora::window {
 
-// Turns SDL's keyboard events into the keys of a PC keyboard as the line editor knows them.
+// Turns SDL's keyboard events into presses of the PC keyboard, which makes the game's keys of them.
 //
-// One press gives SDL a key event and often a text event after it. Typed characters come from the
-// text (so that the keyboard layout and compose keys count); every other press is decided from its
-// key event alone, and the text SDL may send after it (the "a" of Alt+A, the "-" of Ctrl+minus, the
-// digits of the keypad) is dropped.
+// SDL sends the text a press typed as a text event right after its key event; the window hands the
+// two over together. A text event on its own (a character an input tool types) is typed as it is.
 class KeyDecoder {
  public:
   struct Decoded {
-    std::optional<Key> key;
+    std::vector<Key> keys;
     // Alt+Enter: the window switches fullscreen on or off; the game never sees the press.
     bool toggle_fullscreen = false;
   };
 
-  Decoded keyDown(const SDL_Keysym& key, bool repeat);
+  // A key pressed, with the text SDL made of it (empty when none).
+  Decoded keyDown(const SDL_Keysym& key, bool repeat, std::string_view text);
   // Releasing Alt ends a code typed as Alt plus digits on the numeric keypad.
   std::optional<Key> keyUp(const SDL_Keysym& key);
-  // The characters of a text event, each as a key (code page 437; a character without a code there
-  // is a key no entry of the key table matches). Nothing when the press was decided by its key.
-  std::vector<Key> text(std::string_view utf8);
+  // Text that came without a key event of its own.
+  static std::vector<Key> text(std::string_view utf8);
 
  private:
-  // Whether a text event now belongs to a typed character: false from a press decided by its key
-  // event to the next key event. A character SDL has no key for (one an input tool types) comes as
-  // text alone.
-  bool text_expected_ = true;
-  // Alt plus keypad digits: the code so far, while Alt is held and a digit has been typed.
-  std::optional<unsigned> alt_code_;
+  PcKeyboard keyboard_;
 };
 
 }  // namespace vellora::window

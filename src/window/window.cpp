@@ -330,12 +330,18 @@ void Window::Impl::handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       if (window != nullptr) {
-        const KeyDecoder::Decoded decoded = decoder.keyDown(event.key.keysym, event.key.repeat != 0);
+        // The text a press typed is queued right after its key event: both are one press.
+        SDL_Event text{};
+        const bool typed = SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                           text.type == SDL_TEXTINPUT &&
+                           SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1;
+        const KeyDecoder::Decoded decoded =
+            decoder.keyDown(event.key.keysym, event.key.repeat != 0, typed ? text.text.text : "");
         if (decoded.toggle_fullscreen && event.key.repeat == 0) {
           toggleFullscreen();
         }
-        if (decoded.key) {
-          handover.pushKey(*decoded.key);
+        for (const Key key : decoded.keys) {
+          handover.pushKey(key);
         }
       }
       break;
@@ -348,7 +354,7 @@ void Window::Impl::handle(const SDL_Event& event) {
       break;
     case SDL_TEXTINPUT:
       if (window != nullptr) {
-        for (const Key key : decoder.text(event.text.text)) {
+        for (const Key key : KeyDecoder::text(event.text.text)) {
           handover.pushKey(key);
         }
       }

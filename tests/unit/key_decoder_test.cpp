@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "support/key_print.h"
 #include "terminal/key_sequences.h"
 
 namespace vellora::terminal {
-
-// Readable keys in failure messages (found by gtest through the argument's namespace).
-[[maybe_unused]] static void PrintTo(const Key& key, std::ostream* os) {
-  *os << "Key{kind " << static_cast<int>(key.kind) << ", code " << int{key.code} << "}";
-}
 
 namespace {
 

@@ -21,13 +21,9 @@
 #include "console/run_error.h"
 #include "console/text_screen.h"
 #include "program/native_front_end.h"
+#include "support/key_print.h"
 
 namespace vellora::terminal {
-
-// Readable keys in failure messages (found by gtest through the argument's namespace).
-[[maybe_unused]] static void PrintTo(const Key& key, std::ostream* os) {
-  *os << "Key{kind " << static_cast<int>(key.kind) << ", code " << int{key.code} << "}";
-}
 
 namespace {
 

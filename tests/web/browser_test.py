@@ -229,6 +229,28 @@ async def test_break(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
+# The keypad at the bet: its digits as the browser names them with Num Lock on, then its 7 as Home
+# (Num Lock off) and a 5 over the first digit. The page must show what the main block's digits and
+# Home show; the line stays in overwrite mode.
+def keypad(digit, key=None):
+    return Key(key or digit, "Numpad" + digit, 96 + int(digit), "" if key else digit)
+
+
+KEYPAD_PAGE = ([Picture("title"), SPACE, Picture("bet")] + [keypad(d) for d in "1234567890"]
+               + [Picture("digits"), keypad("7", "Home"), keypad("5"), Picture("home_and_five")])
+KEYPAD_REFERENCE = ([Picture("title"), SPACE, Picture("bet")] + typed("1234567890")
+                    + [Picture("digits"), HOME] + typed("5") + [Picture("home_and_five")])
+
+
+async def test_keypad(browser, site, tool, failures, scratch):
+    pictures, text = reference_pictures(tool, GAME_TIME + ".00", KEYPAD_REFERENCE, scratch)
+    failures.check("BET? 5234567890" in text, "keypad: the reference does not show the line this test "
+                                              "expects:\n" + text)
+    page = await open_game(browser, site, GAME_TIME)
+    await play_script(page, "keypad", KEYPAD_PAGE, pictures, failures)
+    await browser.close_page(page)
+
+
 # The picture on black, scaled by a whole number with pixelated scaling, one hint line under it and
 # nothing else; the game's keys kept from the browser, the browser's own left to it.
 LAYOUT = """(() => {
@@ -373,7 +395,7 @@ async def main():
     try:
         await browser.start()
         with tempfile.TemporaryDirectory() as scratch:
-            for test in (test_page, test_round, test_whole_game, test_break, test_missing):
+            for test in (test_page, test_round, test_whole_game, test_break, test_keypad, test_missing):
                 print("--", test.__name__, flush=True)
                 await test(browser, site, args.reference, failures, scratch)
             if server:

@@ -6,15 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "support/key_print.h"
+
 namespace vellora::web {
 namespace {
-
-std::string describe(const std::optional<Key>& key) {
-  if (!key) {
-    return "no key";
-  }
-  return "kind " + std::to_string(static_cast<int>(key->kind)) + " code " + std::to_string(key->code);
-}
 
 struct Case {
   KeyEvent event;
@@ -29,7 +24,7 @@ void expectCases(const std::vector<Case>& cases) {
                                     << " meta " << c.event.meta << " altgr " << c.event.alt_graph);
     KeyMapper mapper;
     const KeyDown down = mapper.keyDown(c.event);
-    EXPECT_EQ(describe(down.key), describe(c.key));
+    EXPECT_EQ(down.key, c.key);
     EXPECT_EQ(down.handled, c.handled);
   }
 }
@@ -50,7 +45,8 @@ TEST(KeyMapper, TypedCharactersInCodePage437) {
       {{.key = "\xF0\x9F\x98\x80", .code = "KeyE"}, kRefused, true},  // beyond the BMP
       {{.key = "@", .code = "KeyQ", .alt_graph = true}, Key::chr('@'), true},
       {{.key = "@", .code = "KeyQ", .ctrl = true, .alt = true}, Key::chr('@'), true},  // AltGr as Ctrl-Alt
-      {{.key = "a", .code = "KeyA", .ctrl = true, .alt = true}, std::nullopt, false},
+      // Ctrl and Alt with a letter is the PC's Alt with the letter, which the editor refuses.
+      {{.key = "a", .code = "KeyA", .ctrl = true, .alt = true}, Key::of(KeyKind::alt, 'a'), true},
   });
 }
 
@@ -87,7 +83,7 @@ TEST(KeyMapper, EditingKeysAndTheirCtrlForms) {
       {{.key = "Home", .code = "Numpad7", .ctrl = true}, Key::of(KeyKind::ctrlHome), true},
       {{.key = "4", .code = "Numpad4", .ctrl = true}, Key::of(KeyKind::ctrlLeft), true},
       {{.key = "8", .code = "Numpad8", .ctrl = true}, kRefused, true},
-      {{.key = ".", .code = "NumpadDecimal", .alt = true}, kRefused, true},
+      {{.key = ".", .code = "NumpadDecimal", .alt = true}, std::nullopt, false},  // the PC gives nothing
       {{.key = "-", .code = "NumpadSubtract"}, Key::chr('-'), true},
       {{.key = "-", .code = "NumpadSubtract", .ctrl = true}, kRefused, true},
       {{.key = "+", .code = "NumpadAdd", .alt = true}, kRefused, true},
@@ -176,14 +172,14 @@ TEST(KeyMapper, AltAndKeypadDigitsTypeACode) {
   for (const CodeCase& c : cases) {
     SCOPED_TRACE("Alt " + c.digits);
     KeyMapper mapper;
-    EXPECT_EQ(describe(altCode(mapper, c.digits)), describe(c.key));
+    EXPECT_EQ(altCode(mapper, c.digits), c.key);
   }
 }
 
 TEST(KeyMapper, AltCodeStartsAfreshAndEndsWithTheKeyboard) {
   KeyMapper mapper;
-  EXPECT_EQ(describe(altCode(mapper, "66", false)), describe(Key::chr('B'))) << "Num Lock off";
-  EXPECT_EQ(describe(altCode(mapper, "67")), describe(Key::chr('C'))) << "the next Alt starts a new code";
+  EXPECT_EQ(altCode(mapper, "66", false), Key::chr('B')) << "Num Lock off";
+  EXPECT_EQ(altCode(mapper, "67"), Key::chr('C')) << "the next Alt starts a new code";
 
   // A code in the making is dropped when the page loses the keyboard.
   mapper.keyDown({.key = "Alt", .code = "AltLeft", .alt = true});
@@ -191,11 +187,11 @@ TEST(KeyMapper, AltCodeStartsAfreshAndEndsWithTheKeyboard) {
   mapper.reset();
   EXPECT_FALSE(mapper.keyUp({.key = "Alt", .code = "AltLeft"}));
 
-  // Keypad digits with Ctrl and Alt are not a code, and no key the editor takes.
+  // Ctrl with Alt types a code as well, as the PC's Alt comes before its Ctrl.
   mapper.keyDown({.key = "Alt", .code = "AltLeft", .alt = true});
-  EXPECT_EQ(describe(mapper.keyDown({.key = "6", .code = "Numpad6", .ctrl = true, .alt = true}).key),
-            describe(kRefused));
-  EXPECT_FALSE(mapper.keyUp({.key = "Alt", .code = "AltLeft"}));
+  EXPECT_TRUE(mapper.keyDown({.key = "6", .code = "Numpad6", .ctrl = true, .alt = true}).handled);
+  EXPECT_TRUE(mapper.keyDown({.key = "5", .code = "Numpad5", .ctrl = true, .alt = true}).handled);
+  EXPECT_EQ(mapper.keyUp({.key = "Alt", .code = "AltLeft"}), Key::chr('A'));
 }
 
 }  // namespace

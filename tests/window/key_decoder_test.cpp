@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/key_print.h"
+
 namespace vellora::window {
 namespace {
 
@@ -41,40 +43,35 @@ Event held(Event event) {
   return event;
 }
 
-std::string describe(const std::vector<Key>& keys) {
-  std::string out;
-  for (const Key& key : keys) {
-    out += "{" + std::to_string(static_cast<int>(key.kind)) + "," + std::to_string(key.code) + "} ";
-  }
-  return out;
-}
-
 // The keys the game receives for a sequence of events, and whether Alt+Enter was seen.
 struct Result {
   std::vector<Key> keys;
   bool fullscreen = false;
 };
 
+// As the window hands them over: a key event with the text event that follows it.
 Result decode(const std::vector<Event>& events) {
   KeyDecoder decoder;
   Result result;
-  for (const Event& event : events) {
-    switch (event.kind) {
+  for (auto event = events.begin(); event != events.end(); ++event) {
+    switch (event->kind) {
       case Event::Kind::down: {
-        const KeyDecoder::Decoded decoded = decoder.keyDown(event.key, event.repeat);
-        if (decoded.key) {
-          result.keys.push_back(*decoded.key);
-        }
+        const auto next = event + 1;
+        const bool typed = next != events.end() && next->kind == Event::Kind::text;
+        const KeyDecoder::Decoded decoded =
+            decoder.keyDown(event->key, event->repeat, typed ? next->text : "");
+        result.keys.insert(result.keys.end(), decoded.keys.begin(), decoded.keys.end());
         result.fullscreen = result.fullscreen || decoded.toggle_fullscreen;
+        event += typed ? 1 : 0;
         break;
       }
       case Event::Kind::up:
-        if (const auto key = decoder.keyUp(event.key)) {
+        if (const auto key = decoder.keyUp(event->key)) {
           result.keys.push_back(*key);
         }
         break;
       case Event::Kind::text:
-        for (const Key key : decoder.text(event.text)) {
+        for (const Key key : KeyDecoder::text(event->text)) {
           result.keys.push_back(key);
         }
         break;
@@ -93,7 +90,7 @@ void check(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Result result = decode(c.events);
-    EXPECT_EQ(result.keys, c.keys) << "got " << describe(result.keys) << ", expected " << describe(c.keys);
+    EXPECT_EQ(result.keys, c.keys);
     EXPECT_FALSE(result.fullscreen);
   }
 }
@@ -142,7 +139,7 @@ TEST(KeyDecoder, CtrlAndAltCombinationsTypeNoTextOfTheirOwn) {
       {"Alt+A", {down('a', kAlt), text("a")}, {Key::of(KeyKind::alt, 'a')}},
       {"Alt+7", {down('7', kAlt), text("7")}, {Key::of(KeyKind::alt, '7')}},
       {"Alt with punctuation", {down('=', kAlt), text("=")}, {Key::of(KeyKind::unknown)}},
-      {"Ctrl+Alt+A", {down('a', kCtrl | kAlt), text("a")}, {Key::of(KeyKind::unknown)}},
+      {"Ctrl+Alt+A is Alt+A", {down('a', kCtrl | kAlt), text("a")}, {Key::of(KeyKind::alt, 'a')}},
       {"the next plain key types again",
        {down('-', kCtrl), text("-"), down('-'), text("-")},
        {Key::chr(31), Key::chr('-')}},
@@ -198,24 +195,29 @@ TEST(KeyDecoder, FunctionKeysWithAndWithoutModifiers) {
   });
 }
 
-TEST(KeyDecoder, TheKeypadTypesItsOwnCharacters) {
+TEST(KeyDecoder, TheKeypadTypesTheTextOfItsPressAndIsACursorKeyWithout) {
   check({
-      {"a digit with Num Lock", {down(SDLK_KP_1, kNum), text("1")}, {Key::chr('1')}},
-      {"the point with Num Lock", {down(SDLK_KP_PERIOD, kNum), text(".")}, {Key::chr('.')}},
-      {"Shift turns Num Lock round", {down(SDLK_KP_1, kShift), text("1")}, {Key::chr('1')}},
-      {"the cursor keys without Num Lock",
+      {"a digit", {down(SDLK_KP_1, kNum), text("1")}, {Key::chr('1')}},
+      {"a digit whatever SDL thinks of Num Lock", {down(SDLK_KP_2), text("2")}, {Key::chr('2')}},
+      {"the point", {down(SDLK_KP_PERIOD, kNum), text(".")}, {Key::chr('.')}},
+      {"the point of a layout with a decimal comma", {down(SDLK_KP_PERIOD), text(",")}, {Key::chr(',')}},
+      {"with Shift", {down(SDLK_KP_1, kShift), text("1")}, {Key::chr('1')}},
+      {"the cursor keys without text",
        {down(SDLK_KP_7), down(SDLK_KP_1), down(SDLK_KP_4), down(SDLK_KP_6), down(SDLK_KP_8), down(SDLK_KP_2),
         down(SDLK_KP_9), down(SDLK_KP_3), down(SDLK_KP_0), down(SDLK_KP_PERIOD)},
        {Key::of(KeyKind::home), Key::of(KeyKind::end), Key::of(KeyKind::left), Key::of(KeyKind::right),
         Key::of(KeyKind::up), Key::of(KeyKind::down), Key::of(KeyKind::pageUp), Key::of(KeyKind::pageDown),
         Key::of(KeyKind::insert), Key::of(KeyKind::del)}},
-      {"Shift with Num Lock gives the cursor key",
+      {"Shift and Num Lock without text: the cursor key",
        {down(SDLK_KP_4, kNum | kShift)},
        {Key::of(KeyKind::left)}},
-      {"the middle key without Num Lock", {down(SDLK_KP_5)}, {Key::of(KeyKind::unknown)}},
-      {"Ctrl gives the Ctrl forms, Num Lock or not",
-       {down(SDLK_KP_7, kCtrl | kNum), down(SDLK_KP_4, kCtrl), down(SDLK_KP_6, kCtrl), down(SDLK_KP_1, kCtrl),
-        down(SDLK_KP_9, kCtrl), down(SDLK_KP_3, kCtrl), down(SDLK_KP_8, kCtrl)},
+      {"a text that comes later is a character of its own",
+       {down(SDLK_KP_6), down(SDLK_LSHIFT, kShift), text("6")},
+       {Key::of(KeyKind::right), Key::chr('6')}},
+      {"the middle key without text", {down(SDLK_KP_5)}, {Key::of(KeyKind::unknown)}},
+      {"Ctrl gives the Ctrl forms, whatever the text",
+       {down(SDLK_KP_7, kCtrl | kNum), text("7"), down(SDLK_KP_4, kCtrl), down(SDLK_KP_6, kCtrl),
+        down(SDLK_KP_1, kCtrl), down(SDLK_KP_9, kCtrl), down(SDLK_KP_3, kCtrl), down(SDLK_KP_8, kCtrl)},
        {Key::of(KeyKind::ctrlHome), Key::of(KeyKind::ctrlLeft), Key::of(KeyKind::ctrlRight),
         Key::of(KeyKind::ctrlEnd), Key::of(KeyKind::ctrlPageUp), Key::of(KeyKind::ctrlPageDown),
         Key::of(KeyKind::unknown)}},
@@ -224,6 +226,26 @@ TEST(KeyDecoder, TheKeypadTypesItsOwnCharacters) {
         down(SDLK_KP_PLUS), text("+")},
        {Key::chr('/'), Key::chr('*'), Key::chr('-'), Key::chr('+')}},
       {"a sign with Ctrl", {down(SDLK_KP_PLUS, kCtrl), text("+")}, {Key::of(KeyKind::unknown)}},
+  });
+}
+
+// Which PC key a press was: the layout names the keys without characters and the letters; other
+// keys go by their place.
+TEST(KeyDecoder, KeysByTheLayoutsNamesAndLettersAndOtherwiseByPlace) {
+  const auto at = [](SDL_Keycode sym, SDL_Scancode place, Uint16 mod) {
+    Event event = down(sym, mod);
+    event.key.scancode = place;
+    return event;
+  };
+  check({
+      {"Escape where Caps Lock is", {at(SDLK_ESCAPE, SDL_SCANCODE_CAPSLOCK, KMOD_NONE)}, {Key::chr(27)}},
+      {"Home where a letter is", {at(SDLK_HOME, SDL_SCANCODE_H, KMOD_NONE)}, {Key::of(KeyKind::home)}},
+      {"Ctrl with the layout's letter", {at('a', SDL_SCANCODE_Q, kCtrl), text("a")}, {Key::chr(1)}},
+      {"Ctrl with a letter of another script", {at(0x441, SDL_SCANCODE_C, kCtrl)}, {Key::chr(3)}},
+      {"Ctrl with a sign, by its place", {at('+', SDL_SCANCODE_RIGHTBRACKET, kCtrl)}, {Key::chr(29)}},
+      {"Alt with a digit key of another layout",
+       {at(0xE9, SDL_SCANCODE_2, kAlt)},
+       {Key::of(KeyKind::alt, '2')}},
   });
 }
 
@@ -267,7 +289,7 @@ TEST(KeyDecoder, AltEnterSwitchesFullscreenAndIsNoKey) {
     const Uint16 mod = alt == SDLK_LALT ? KMOD_LALT : KMOD_RALT;
     const Result result = decode({down(alt, mod), down(SDLK_RETURN, mod), up(SDLK_RETURN, mod), up(alt)});
     EXPECT_TRUE(result.fullscreen);
-    EXPECT_TRUE(result.keys.empty()) << describe(result.keys);
+    EXPECT_EQ(result.keys, std::vector<Key>{});
   }
   EXPECT_FALSE(decode({down(SDLK_RETURN)}).fullscreen);
   EXPECT_FALSE(decode({down(SDLK_KP_ENTER, kAlt)}).fullscreen);

@@ -2,6 +2,8 @@
 // window, typed at with xdotool, match those of the console's model given the keys the table names.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
 #include <thread>
 
 #include "window/window_fixture.h"
@@ -90,6 +92,32 @@ TEST_F(WindowKeys, EditingKeysCtrlKeysFunctionKeysAndTheKeypad) {
   const auto screens = screensAlong(steps);
   ASSERT_EQ(screens.size(), steps.size() + 1);
   EXPECT_TRUE(play(steps, screens));
+}
+
+// The keypad types what the X server makes of it, as an xterm on the same display shows: in a
+// fresh server (Num Lock off) xdotool sends the digits' keysyms, and the digits are typed, with
+// none of the keys taken for a cursor key or Ins.
+TEST_F(WindowKeys, TheKeypadTypesTheDigitsTheServerGives) {
+  if (!startServer()) {
+    return;
+  }
+  startGame();
+  std::vector<Step> steps = {kSpace};
+  for (const char digit : std::string_view("1234567890")) {
+    steps.push_back(pressed(std::string("KP_") + digit, Key::chr(static_cast<std::uint8_t>(digit))));
+  }
+  const auto screens = screensAlong(steps);
+  ASSERT_EQ(screens.size(), steps.size() + 1);
+  EXPECT_TRUE(play(steps, screens));
+  // What the window must show: the digits, and the cursor of overwrite mode.
+  const ScreenSnapshot& last = screens.back();
+  std::string row;
+  for (int column = 1; column <= 15; ++column) {
+    row += static_cast<char>(last.cell(2, column).code);
+  }
+  EXPECT_EQ(row, "BET? 1234567890");
+  EXPECT_TRUE(last.cursor_shown);
+  EXPECT_FALSE(last.cursor_insert);
 }
 
 TEST_F(WindowKeys, AHeldKeyRepeats) {
