@@ -25,8 +25,13 @@ ctest --preset asan -j "$jobs"
 /usr/bin/python3 tests/web/phone_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan -j "$jobs" --target vellora_tests
+cmake --build --preset tsan -j "$jobs" --target vellora_tests vellora_window_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/vellora_tests --gtest_filter='Tone*:*Tone*:Speaker*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/window/vellora_window_tests --gtest_filter='Handover*'
+
+# The game built with link-time optimisation: no two definitions of one name anywhere in it.
+cmake --preset lto >/dev/null
+cmake --build --preset lto -j "$jobs"
 
 if [ -x fuzz/run.sh ]; then
   fuzz/run.sh
