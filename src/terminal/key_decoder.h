@@ -33,10 +33,10 @@ struct RawInput {
 // What arrived together is what the reader pushes between two calls of `expire`: it calls that
 // only when it has found nothing more to read. The reader may take its time between two items
 // that arrived together, so a key begun ends by time only in `expire`, never because an item was
-// pushed later than another. The terminal library
-// hands back the Esc of a sequence it does not know at once, with the rest following; a lone Esc
-// only after its own delay. So an Esc with nothing pushed after it before `expire` is the Esc key,
-// and the bytes of one sequence or character arrive with gaps shorter than `kSequenceGap`.
+// pushed later than another. The terminal library hands back the Esc of a sequence it does not
+// know at once, with the rest following; a lone Esc only after its own delay. So an Esc with
+// nothing pushed after it before `expire` is the Esc key, and the bytes of one sequence or
+// character arrive with gaps shorter than `kSequenceGap`.
 class KeyDecoder {
  public:
   using Time = std::chrono::steady_clock::time_point;
