@@ -13,21 +13,13 @@
 // A benchmark reports; it fails only when it cannot measure at all (or, with --soak, when the
 // memory grew), never because a goal is missed.
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -43,18 +35,18 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/pty_session.h"
+
 namespace {
 
+namespace harness = vellora::harness;
+using harness::ExitStatus;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kRows = 30;
 constexpr int kColumns = 80;
 constexpr std::string_view kTitleText = "VELLORA III for DOS";
-
-[[noreturn]] void fail(const std::string& what) {
-  throw std::runtime_error(what + (errno != 0 ? std::string(": ") + std::strerror(errno) : std::string()));
-}
 
 double seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -126,16 +118,6 @@ struct SeenCell {
   friend bool operator==(const SeenCell&, const SeenCell&) = default;
 };
 using Snapshot = std::array<SeenCell, kRows * kColumns>;
-
-std::uint32_t colorKey(const VTermColor& c, bool foreground) {
-  if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&c) : VTERM_COLOR_IS_DEFAULT_BG(&c)) {
-    return 0xFFFFFFFFu;
-  }
-  if (VTERM_COLOR_IS_INDEXED(&c)) {
-    return 0x1000000u | c.indexed.idx;
-  }
-  return (std::uint32_t{c.rgb.red} << 16) | (std::uint32_t{c.rgb.green} << 8) | c.rgb.blue;
-}
 
 // CPU time of each thread of a process so far, in nanoseconds (the scheduler's own account), by
 // thread id.
@@ -211,94 +193,21 @@ std::optional<long> statusKb(pid_t pid, std::string_view field) {
   return std::nullopt;
 }
 
-struct Ended {
-  int status = 0;
-  rusage usage{};
-};
-
-// The program in a pseudo-terminal, its output fed into libvterm.
+// The program in a pseudo-terminal, its output fed into libvterm (the tests' harness), with the
+// benchmark's own accounting of what it wrote and the input it is fed.
 class Session {
  public:
-  std::string dump() const {
-    std::string out;
-    for (int row = 1; row <= kRows; ++row) {
-      out += trimmedRow(row) + "\n";
-    }
-    return out;
-  }
-
-  explicit Session(const Launch& launch) : launch_(launch) {
-    vt_ = vterm_new(kRows, kColumns);
-    vterm_set_utf8(vt_, 1);
-    vterm_output_set_callback(vt_, &Session::answerTerminalQuery, this);
-    screen_ = vterm_obtain_screen(vt_);
-    vterm_screen_enable_altscreen(screen_, 1);
-    vterm_screen_reset(screen_, 1);
-
-    stderr_fd_ = static_cast<int>(syscall(SYS_memfd_create, "vellora-bench-stderr", MFD_CLOEXEC));
-    if (stderr_fd_ < 0) {
-      fail("memfd_create");
-    }
-    int input_pipe[2] = {-1, -1};
-    if (launch.input == Input::redirected && pipe2(input_pipe, O_CLOEXEC) != 0) {
-      fail("pipe");
-    }
-    winsize size{};
-    size.ws_row = kRows;
-    size.ws_col = kColumns;
-    started_ = Clock::now();
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ < 0) {
-      fail("forkpty");
-    }
-    if (pid_ == 0) {
-      if (launch.input == Input::redirected) {
-        dup2(input_pipe[0], STDIN_FILENO);
-      }
-      setenv("TERM", "xterm-256color", 1);
-      unsetenv("SDL_AUDIODRIVER");
-      if (launch.sound == Sound::off) {
-        setenv("SDL_AUDIODRIVER", "dummy", 1);
-      } else if (launch.sound == Sound::deviceWithoutServer) {
-        setenv("PULSE_SERVER", "unix:/nonexistent/vellora-bench", 1);
-      }
-      // Standard error would land on the terminal among the screen's cells; keep it apart and count it.
-      dup2(stderr_fd_, STDERR_FILENO);
-      execl(launch.program.c_str(), launch.program.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    fcntl(master_, F_SETFD, FD_CLOEXEC);
-    if (launch.input == Input::redirected) {
-      close(input_pipe[0]);
-      input_ = input_pipe[1];
-      fcntl(input_, F_SETFL, O_NONBLOCK);
-    }
-    pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-    if (pid_fd_ < 0) {
-      fail("pidfd_open");
-    }
-  }
-
-  ~Session() {
-    if (!ended_) {
-      kill(pid_, SIGKILL);
-      int status = 0;
-      waitpid(pid_, &status, 0);
-    }
-    for (const int fd : {master_, input_, pid_fd_, stderr_fd_}) {
-      if (fd >= 0) {
-        close(fd);
-      }
-    }
-    vterm_free(vt_);
+  explicit Session(const Launch& launch) : session_(harnessLaunch(launch)) {
+    session_.onOutput([this](std::string_view chunk) { takeOutput(chunk); });
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  pid_t pid() const { return pid_; }
+  std::string dump() const { return session_.screenDump(); }
+  pid_t pid() const { return session_.pid(); }
   // What the program wrote to standard error so far.
-  long stderrBytes() const { return static_cast<long>(lseek(stderr_fd_, 0, SEEK_END)); }
-  Clock::time_point started() const { return started_; }
+  long stderrBytes() const { return static_cast<long>(session_.stderrText().size()); }
+  Clock::time_point started() const { return session_.started(); }
   std::uint64_t bytes() const { return bytes_; }
   std::uint64_t changedCells() const { return changed_cells_; }
   std::uint64_t chunks() const { return chunks_; }
@@ -327,19 +236,31 @@ class Session {
     quiet_ = quiet;
   }
 
-  void type(std::string_view bytes) {
-    if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      fail("write to the terminal");
-    }
-  }
+  void type(std::string_view bytes) { session_.sendKeys(bytes); }
 
   // Reads output until `done` holds after a chunk or `timeout` passes. False on timeout or exit.
   bool pumpUntil(const std::function<bool()>& done, Clock::duration timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     while (!done()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() < 0 || ended_ || !pumpOnce(static_cast<int>(left.count()) + 1)) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left.count() < 0 || session_.ended()) {
         return done();
+      }
+      if (stream_ == nullptr) {
+        session_.pump(left);
+      } else if (quiet_.count() > 0) {
+        if (!session_.pump(std::min(left, quiet_)) && !session_.ended()) {
+          if (pending_.empty()) {
+            pending_ = stream_->next(4096);
+          }
+          session_.queueInput(std::string_view(pending_).substr(0, 1));
+          pending_.erase(0, 1);
+        }
+      } else {
+        if (session_.inputQueued() < 4096) {
+          session_.queueInput(stream_->next(16384));
+        }
+        session_.pump(left);
       }
     }
     return true;
@@ -358,11 +279,7 @@ class Session {
     }
     return text;
   }
-  std::uint32_t charAt(int row, int column) const {
-    VTermScreenCell cell{};
-    vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell);
-    return cell.chars[0];
-  }
+  std::uint32_t charAt(int row, int column) const { return session_.cellAt(row, column).ch; }
   bool anyRowContains(std::string_view text) const {
     for (int row = 1; row <= kRows; ++row) {
       if (rowText(row).find(text) != std::string::npos) {
@@ -373,76 +290,74 @@ class Session {
   }
   // The last row with anything on it: where the game's latest question stands. (The terminal's own
   // cursor need not be there: the game draws its cursor as a cell.)
-  int lastUsedRow() const {
-    int row = kRows;
-    while (row > 1 && trimmedRow(row).empty()) {
-      --row;
-    }
-    return row;
-  }
-  std::string trimmedRow(int row) const {
-    std::string text = rowText(row);
-    while (!text.empty() && text.back() == ' ') {
-      text.pop_back();
-    }
-    return text;
-  }
+  int lastUsedRow() const { return session_.lastUsedRow(); }
+  std::string trimmedRow(int row) const { return session_.rowText(row); }
   // The last row written ends with `prompt` (trailing spaces aside).
-  bool atPrompt(std::string_view prompt) const {
-    const std::string row = trimmedRow(lastUsedRow());
-    std::string wanted(prompt);
-    while (!wanted.empty() && wanted.back() == ' ') {
-      wanted.pop_back();
-    }
-    return row.size() >= wanted.size() && row.compare(row.size() - wanted.size(), wanted.size(), wanted) == 0;
-  }
+  bool atPrompt(std::string_view prompt) const { return session_.atPrompt(prompt); }
 
   // Asks the program to stop (SIGTERM) and waits for it, reading its last output meanwhile.
-  Ended stop() {
-    if (!ended_) {
-      kill(pid_, SIGTERM);
+  ExitStatus stop() {
+    if (!session_.ended()) {
+      session_.sendSignal(SIGTERM);
     }
     return waitEnd(5s);
   }
 
-  Ended waitEnd(Clock::duration timeout) {
-    pumpUntil([this] { return ended_; }, timeout);
-    if (!ended_) {
-      kill(pid_, SIGKILL);
-      pumpUntil([this] { return ended_; }, 5s);
+  ExitStatus waitEnd(std::chrono::milliseconds timeout) {
+    ExitStatus ended = session_.waitExit(timeout);
+    if (!ended.exited) {
+      session_.sendSignal(SIGKILL);
+      ended = session_.waitExit(5s);
     }
-    if (!ended_) {
+    if (!ended.exited) {
       throw std::runtime_error("the program did not end");
     }
-    return end_;
+    return ended;
   }
 
  private:
+  static harness::Launch harnessLaunch(const Launch& launch) {
+    harness::Launch out;
+    out.argv = {launch.program};
+    out.rows = kRows;
+    out.cols = kColumns;
+    out.inherit_env = true;
+    out.piped_stdin = launch.input == Input::redirected;
+    // Standard error would land on the terminal among the screen's cells; keep it apart and count it.
+    out.capture_stderr = true;
+    out.keep_transcript = false;
+    switch (launch.sound) {
+      case Sound::off:
+        out.extra_env = {"SDL_AUDIODRIVER=dummy"};
+        break;
+      case Sound::device:
+        out.unset_env = {"SDL_AUDIODRIVER"};
+        break;
+      case Sound::deviceWithoutServer:
+        out.unset_env = {"SDL_AUDIODRIVER"};
+        out.extra_env = {"PULSE_SERVER=unix:/nonexistent/vellora-bench"};
+        break;
+    }
+    return out;
+  }
+
   static std::size_t index(int row, int column) {
     return static_cast<std::size_t>((row - 1) * kColumns + (column - 1));
   }
 
-  static void answerTerminalQuery(const char* bytes, std::size_t length, void* user) {
-    auto* self = static_cast<Session*>(user);
-    if (!self->ended_ && write(self->master_, bytes, length) < 0) {
-      // The program went away between its query and the answer; nothing to tell it.
-    }
-  }
-
   Snapshot snapshot() const {
     Snapshot out{};
-    for (int row = 0; row < kRows; ++row) {
-      for (int column = 0; column < kColumns; ++column) {
-        VTermScreenCell cell{};
-        vterm_screen_get_cell(screen_, VTermPos{row, column}, &cell);
-        SeenCell& seen = out[static_cast<std::size_t>(row * kColumns + column)];
-        seen.ch = cell.chars[0];
-        seen.fg = colorKey(cell.fg, true);
-        seen.bg = colorKey(cell.bg, false);
-        seen.attrs = (cell.attrs.bold << 0) | (cell.attrs.underline << 1) | (cell.attrs.italic << 3) |
-                     (cell.attrs.blink << 4) | (cell.attrs.reverse << 5);
+    for (int row = 1; row <= kRows; ++row) {
+      for (int column = 1; column <= kColumns; ++column) {
+        const harness::Cell cell = session_.cellAt(row, column);
+        SeenCell& seen = out[index(row, column)];
+        seen.ch = cell.ch;
+        seen.fg = static_cast<std::uint32_t>(cell.fg);
+        seen.bg = static_cast<std::uint32_t>(cell.bg);
+        seen.attrs = (cell.bold ? 1u : 0u) | (cell.underline ? 2u : 0u) | (cell.italic ? 8u : 0u) |
+                     (cell.blink ? 16u : 0u) | (cell.reverse ? 32u : 0u);
         // A blank shows only its background: its foreground colour and boldness are invisible.
-        if ((seen.ch == 0 || seen.ch == ' ') && cell.attrs.reverse == 0 && cell.attrs.underline == 0) {
+        if ((seen.ch == 0 || seen.ch == ' ') && !cell.reverse && !cell.underline) {
           seen.ch = ' ';
           seen.fg = 0;
           seen.attrs = 0;
@@ -452,13 +367,12 @@ class Session {
     return out;
   }
 
-  void takeOutput(const char* data, std::size_t length) {
-    bytes_ += length;
+  void takeOutput(std::string_view chunk) {
+    bytes_ += chunk.size();
     if (transcript_ != nullptr) {
-      transcript_->append(data, length);
+      transcript_->append(chunk);
     }
     ++chunks_;
-    vterm_input_write(vt_, data, length);
     if (!counting_) {
       return;
     }
@@ -484,74 +398,8 @@ class Session {
     previous_ = now;
   }
 
-  // One poll: output, room in the input pipe, or the end of the program. False once it ended.
-  bool pumpOnce(int timeout_ms) {
-    std::array<pollfd, 3> fds{};
-    // A terminal whose other side has gone (the program ended) is left out, or poll would report
-    // it again at once.
-    fds[0] = {master_closed_ ? -1 : master_, POLLIN, 0};
-    fds[1] = {pid_fd_, POLLIN, 0};
-    nfds_t count = 2;
-    const bool paced = quiet_.count() > 0;
-    if (input_ >= 0 && stream_ != nullptr && !paced) {
-      fds[2] = {input_, POLLOUT, 0};
-      count = 3;
-    }
-    const int wait_ms = paced ? std::min(timeout_ms, static_cast<int>(quiet_.count())) : timeout_ms;
-    const int ready = poll(fds.data(), count, wait_ms);
-    if (ready == 0 && paced && input_ >= 0 && stream_ != nullptr) {
-      if (pending_.empty()) {
-        pending_ = stream_->next(4096);
-      }
-      if (write(input_, pending_.data(), 1) == 1) {
-        pending_.erase(0, 1);
-      }
-      return true;
-    }
-    if (ready < 0) {
-      if (errno == EINTR) {
-        return true;
-      }
-      fail("poll");
-    }
-    if ((fds[0].revents & POLLIN) != 0) {
-      std::array<char, 65536> buffer{};
-      const ssize_t got = read(master_, buffer.data(), buffer.size());
-      if (got > 0) {
-        takeOutput(buffer.data(), static_cast<std::size_t>(got));
-      }
-    } else if ((fds[0].revents & (POLLHUP | POLLERR)) != 0) {
-      master_closed_ = true;
-    }
-    if (count == 3 && (fds[2].revents & POLLOUT) != 0) {
-      if (pending_.empty()) {
-        pending_ = stream_->next(16384);
-      }
-      const ssize_t put = write(input_, pending_.data(), pending_.size());
-      if (put > 0) {
-        pending_.erase(0, static_cast<std::size_t>(put));
-      }
-    }
-    if ((fds[1].revents & POLLIN) != 0 && (fds[0].revents & POLLIN) == 0) {
-      // Ended, and nothing more to read: collect it.
-      if (wait4(pid_, &end_.status, WNOHANG, &end_.usage) == pid_) {
-        ended_ = true;
-        return false;
-      }
-    }
-    return true;
-  }
-
-  Launch launch_;
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  harness::PtySession session_;
   Snapshot previous_{};
-  pid_t pid_ = -1;
-  int master_ = -1;
-  int input_ = -1;
-  int pid_fd_ = -1;
-  int stderr_fd_ = -1;
-  Clock::time_point started_{};
   AnswerStream* stream_ = nullptr;
   std::chrono::milliseconds quiet_{0};
   std::string pending_;
@@ -561,9 +409,6 @@ class Session {
   int credits_lines_ = 0;
   bool counting_ = false;
   std::string* transcript_ = nullptr;
-  bool ended_ = false;
-  bool master_closed_ = false;
-  Ended end_{};
 };
 
 double cpuSeconds(const rusage& usage) {
@@ -656,7 +501,7 @@ GameRun playRounds(const std::string& program, Sound sound, int rounds, Feed fee
   run.rss_end_kb = statusKb(session.pid(), "VmRSS").value_or(0);
   run.hwm_end_kb = statusKb(session.pid(), "VmHWM").value_or(0);
   run.stderr_bytes = session.stderrBytes();
-  const Ended ended = session.stop();
+  const ExitStatus ended = session.stop();
   run.cpu_total_s = cpuSeconds(ended.usage);
   run.peak_rss_kb = ended.usage.ru_maxrss;
   return run;

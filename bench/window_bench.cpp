@@ -9,11 +9,8 @@
 // the bet question, once the jingle after the title has played and the sound device has closed
 // again. The program inherits the environment, so SDL_AUDIODRIVER or a sound server chosen by the
 // caller apply. A benchmark reports; it fails only when it cannot measure at all.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -33,9 +30,13 @@
 #include <thread>
 #include <vector>
 
+#include "harness/x_server.h"
+
 extern char** environ;
 
 namespace {
+
+namespace harness = vellora::harness;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -109,73 +110,11 @@ void reap(pid_t pid) {
   ::waitpid(pid, &status, 0);
 }
 
-// Xvfb on a free display number, for the whole benchmark.
-class XServer {
- public:
-  XServer() {
-    int ready[2];
-    if (::pipe(ready) != 0) {
-      fail("pipe");
-    }
-    pid_ = spawn(
-        {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
-         std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24", "-nolisten", "tcp"},
-        {});
-    ::close(ready[1]);
-    std::string number;
-    pollfd poller{ready[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && ::poll(&poller, 1, 10000) == 1) {
-      char buffer[16];
-      const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
-      if (got <= 0) {
-        break;
-      }
-      number.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(ready[0]);
-    if (number.find('\n') == std::string::npos) {
-      fail("Xvfb did not start");
-    }
-    name_ = ":" + number.substr(0, number.find('\n'));
-    display_ = XOpenDisplay(name_.c_str());
-    if (display_ == nullptr) {
-      fail("cannot connect to " + name_);
-    }
-  }
-  ~XServer() {
-    if (display_ != nullptr) {
-      XCloseDisplay(display_);
-    }
-    ::kill(pid_, SIGTERM);
-    reap(pid_);
-  }
-  XServer(const XServer&) = delete;
-  XServer& operator=(const XServer&) = delete;
-
-  const std::string& name() const { return name_; }
-
-  // Whether any pixel of the screen's middle, where a 640 x 480 window is placed, is not black.
-  bool anythingShown() const {
-    XImage* image = XGetImage(display_, DefaultRootWindow(display_), (kScreenWidth - 640) / 2,
-                              (kScreenHeight - 480) / 2, 640, 480, AllPlanes, ZPixmap);
-    if (image == nullptr) {
-      return false;
-    }
-    bool shown = false;
-    for (int y = 0; y < 480 && !shown; ++y) {
-      for (int x = 0; x < 640 && !shown; ++x) {
-        shown = (XGetPixel(image, x, y) & 0xFFFFFF) != 0;
-      }
-    }
-    XDestroyImage(image);
-    return shown;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-  Display* display_ = nullptr;
-};
+// Whether any pixel of the screen's middle, where a 640 x 480 window is placed, is not black.
+bool anythingShown(const harness::XServer& server) {
+  const harness::Grab grab = server.grab((kScreenWidth - 640) / 2, (kScreenHeight - 480) / 2, 640, 480);
+  return std::any_of(grab.pixels.begin(), grab.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; });
+}
 
 // The CPU time of every thread of a process so far, in nanoseconds (the scheduler's own count).
 std::uint64_t cpuNanoseconds(pid_t pid) {
@@ -210,11 +149,11 @@ double peakRssMb(pid_t pid) {
   return 0;
 }
 
-Run measure(const XServer& server, const Options& options) {
+Run measure(const harness::XServer& server, const Options& options) {
   Run run;
   const auto started = Clock::now();
-  const pid_t game = spawn({options.program, "--window"}, {"DISPLAY=" + server.name()});
-  while (!server.anythingShown()) {
+  const pid_t game = spawn({options.program, "--window"}, {"DISPLAY=" + server.display()});
+  while (!anythingShown(server)) {
     if (Clock::now() - started > 10s) {
       ::kill(game, SIGKILL);
       reap(game);
@@ -226,7 +165,7 @@ Run measure(const XServer& server, const Options& options) {
 
   // Past the title; the bet question waits.
   std::this_thread::sleep_for(300ms);
-  reap(spawn({"xdotool", "key", "space"}, {"DISPLAY=" + server.name()}));
+  server.xdotool({"key", "space"});
   std::this_thread::sleep_for(kAfterTitle);
   const std::uint64_t before = cpuNanoseconds(game);
   const auto from = Clock::now();
@@ -279,7 +218,11 @@ Summary summarise(std::vector<double> values) {
 int main(int argc, char** argv) {
   try {
     const Options options = parse(argc, argv);
-    const XServer server;
+    // Xvfb on a free display number, for the whole benchmark.
+    const harness::XServer server(kScreenWidth, kScreenHeight);
+    if (!server.failure().empty()) {
+      fail(server.failure());
+    }
     std::vector<Run> runs;
     for (int i = 0; i < options.runs; ++i) {
       runs.push_back(measure(server, options));

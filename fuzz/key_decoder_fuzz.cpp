@@ -1,9 +1,13 @@
 // Fuzzes the terminal's key decoder directly: a mix of things typed (plain characters, escape
-// sequences nobody decoded, keys the terminal library decoded, characters of the code page in
-// UTF-8, a lone Esc) arrives on a virtual clock, each one's bytes with gaps a terminal leaves
-// inside one key, and with any pause between them. Each thing typed must come out as exactly one
-// key, and no sequence may turn up as a character of the text; plain characters,
-// code page characters, decoded keys and the lone Esc must come out as themselves, in order.
+// sequences nobody decoded, sequences broken off or longer than any key's, keys the terminal
+// library decoded, characters of the code page in UTF-8, characters left unfinished, bytes that
+// start no character, a lone Esc) arrives on a virtual clock, each one's bytes with gaps a terminal
+// leaves inside one key, and with any pause between them. The reader sometimes takes its time
+// between two items that arrived together (the game handles the keys it got before it reads on).
+// Each thing typed must come out as exactly one key, and no byte of an escape sequence may ever
+// turn up as a typed character: the characters that come out are exactly the ones typed, in order.
+// Plain characters, code page characters, decoded keys and the lone Esc must come out as
+// themselves.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -26,44 +30,61 @@
 namespace {
 
 using vellora::Key;
-using vellora::terminal::KeyDecoder;
 using vellora::KeyKind;
+using vellora::terminal::KeyDecoder;
 using vellora::terminal::RawInput;
 
 constexpr int kHomeCode = 0x106;
 constexpr int kF5Code = 0x10D;
 constexpr int kUnboundCode = 0x1FF;
 
+// The longest a terminal leaves between two bytes of one key, and a pause that surely ends a key.
+constexpr int kWithinKeyMs = 24;
+constexpr int kPastKeyMs = 26;
+
+// How a thing typed ends, and so what may follow it at once.
+enum class Ending : std::uint8_t {
+  whole,          // it is complete by itself
+  alone,          // a lone Esc: nothing may arrive together with it
+  sequenceOpen,   // a sequence broken off: only an item no sequence holds may follow within its gap
+  characterOpen,  // an unfinished character: only a byte that continues none may follow within its gap
+};
+
 // One thing typed: its items, each with the time it arrives after the previous one, and the key it
 // must decode to (none where only "one key, no character of it" is known).
 struct Token {
   std::vector<RawInput> items;
   std::vector<int> gaps_ms;
+  // For an item that arrives with the one before it: how long the reader takes before it reads it.
+  std::vector<int> read_delays_ms;
   std::optional<Key> key;
   bool sequence = false;  // must not come out as a character
-  std::string text;       // for the failure report
+  Ending ending = Ending::whole;
 };
 
-[[noreturn]] void fail(const char* what, const std::vector<Token>& tokens) {
-  std::fprintf(stderr, "key decoder: %s; typed:", what);
-  for (const Token& token : tokens) {
-    std::fprintf(stderr, " [%s]", token.text.c_str());
-  }
-  std::fprintf(stderr, "\n");
+// What the decoder was told, for the failure report: "1b@5" an item at 5 ms (bytes in hex, key
+// codes as k and their number), "|5" nothing more by 5 ms, "/" where one thing typed ends.
+[[noreturn]] void fail(const char* what, const std::string& trace) {
+  std::fprintf(stderr, "key decoder: %s\n%s\n", what, trace.c_str());
   std::abort();
+}
+
+int readDelay(FuzzedDataProvider& in) {
+  return in.ConsumeIntegralInRange(0, 7) == 0 ? in.ConsumeIntegralInRange(1, 100) : 0;
+}
+
+void addItem(Token& token, RawInput item, int gap_ms, FuzzedDataProvider& in) {
+  token.items.push_back(item);
+  token.gaps_ms.push_back(gap_ms);
+  token.read_delays_ms.push_back(readDelay(in));
 }
 
 void addBytes(Token& token, const std::string& bytes, FuzzedDataProvider& in, bool esc_prefix) {
   for (std::size_t i = 0; i < bytes.size(); ++i) {
-    token.items.push_back(RawInput::byte(static_cast<std::uint8_t>(bytes[i])));
     // The byte after an Esc comes with it; the others within the gap of one key.
     const bool with_previous = i == 0 || (esc_prefix && i == 1);
-    token.gaps_ms.push_back(with_previous ? 0 : in.ConsumeIntegralInRange(0, 24));
-  }
-  for (const char c : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(c));
-    token.text += hex;
+    addItem(token, RawInput::byte(static_cast<std::uint8_t>(bytes[i])),
+            with_previous ? 0 : in.ConsumeIntegralInRange(0, kWithinKeyMs), in);
   }
 }
 
@@ -124,32 +145,87 @@ Token sequenceToken(FuzzedDataProvider& in) {
   return token;
 }
 
+// A sequence that no terminal sends: Esc [ or Esc O, parameters, and then a final byte after any
+// number of them (more than any key has), or nothing: the sequence is broken off.
+Token brokenSequenceToken(FuzzedDataProvider& in) {
+  Token token;
+  token.sequence = true;
+  std::string bytes = in.ConsumeBool() ? "\x1b[" : "\x1bO";
+  const int length = in.ConsumeBool() ? in.ConsumeIntegralInRange(0, 4) : in.ConsumeIntegralInRange(0, 80);
+  for (int i = 0; i < length; ++i) {
+    // Parameter and intermediate bytes; not '$', which ends rxvt's sequences.
+    char c = static_cast<char>(in.ConsumeIntegralInRange(0x20, 0x3F));
+    if (c == '$') {
+      c = ';';
+    }
+    bytes += c;
+  }
+  if (in.ConsumeBool()) {
+    char final = static_cast<char>(in.ConsumeIntegralInRange(0x40, 0x7E));
+    if (bytes == "\x1b[" && final == '[') {
+      final = '~';  // Esc [ [ begins the Linux console's function keys
+    }
+    bytes += final;
+  } else {
+    token.ending = Ending::sequenceOpen;
+  }
+  addBytes(token, bytes, in, true);
+  return token;
+}
+
+// The first bytes of a UTF-8 character whose last bytes never come.
+Token unfinishedCharacterToken(FuzzedDataProvider& in) {
+  // Leads that take any continuation byte: two, three and four bytes long.
+  static constexpr std::uint8_t kLeads[] = {0xC2, 0xC3, 0xD0, 0xDF, 0xE1, 0xE2, 0xEC, 0xEF, 0xF1, 0xF3};
+  const std::uint8_t lead = kLeads[in.ConsumeIntegralInRange<std::size_t>(0, sizeof kLeads - 1)];
+  const int length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  std::string bytes(1, static_cast<char>(lead));
+  const int continuations = in.ConsumeIntegralInRange(0, length - 2);
+  for (int i = 0; i < continuations; ++i) {
+    bytes += static_cast<char>(in.ConsumeIntegralInRange(0x80, 0xBF));
+  }
+  Token token;
+  addBytes(token, bytes, in, false);
+  token.key = Key::of(KeyKind::unknown);
+  token.ending = Ending::characterOpen;
+  return token;
+}
+
+// A byte that no UTF-8 character starts with. (The C library takes F5 to FD for the leads of the
+// longer forms of old, which then wait for their continuation bytes.)
+Token invalidByteToken(FuzzedDataProvider& in) {
+  static constexpr std::uint8_t kOthers[] = {0xC0, 0xC1, 0xFE, 0xFF};
+  const std::uint8_t byte = in.ConsumeBool()
+                                ? static_cast<std::uint8_t>(in.ConsumeIntegralInRange(0x80, 0xBF))
+                                : kOthers[in.ConsumeIntegralInRange<std::size_t>(0, sizeof kOthers - 1)];
+  Token token;
+  addBytes(token, std::string(1, static_cast<char>(byte)), in, false);
+  token.key = Key::of(KeyKind::unknown);
+  return token;
+}
+
 Token keyCodeToken(FuzzedDataProvider& in) {
   Token token;
   const bool after_esc = in.ConsumeBool();
   if (after_esc) {
-    token.items.push_back(RawInput::byte(27));
-    token.gaps_ms.push_back(0);
-    token.text = "1b ";
+    addItem(token, RawInput::byte(27), 0, in);
   }
+  int code = kUnboundCode;
   switch (in.ConsumeIntegralInRange(0, 2)) {
     case 0:
-      token.items.push_back(RawInput::keyCode(kHomeCode));
+      code = kHomeCode;
       token.key = after_esc ? Key::of(KeyKind::unknown) : Key::of(KeyKind::home);
-      token.text += "<home>";
       break;
     case 1:
-      token.items.push_back(RawInput::keyCode(kF5Code));
+      code = kF5Code;
       token.key = Key::of(after_esc ? KeyKind::modifiedFunction : KeyKind::function, 5);
-      token.text += "<f5>";
       break;
     default:
-      token.items.push_back(RawInput::keyCode(kUnboundCode));
       token.key = Key::of(KeyKind::unknown);
-      token.text += "<unbound>";
       break;
   }
-  token.gaps_ms.push_back(0);
+  // A key the terminal library decoded arrives with the Esc before it.
+  addItem(token, RawInput::keyCode(code), 0, in);
   return token;
 }
 
@@ -171,13 +247,41 @@ Token codePageToken(FuzzedDataProvider& in) {
   return token;
 }
 
-Token loneEscToken() {
+Token loneEscToken(FuzzedDataProvider& in) {
   Token token;
-  token.items.push_back(RawInput::byte(27));
-  token.gaps_ms.push_back(0);
+  addItem(token, RawInput::byte(27), 0, in);
   token.key = Key::chr(27);
-  token.text = "1b";
+  token.ending = Ending::alone;
   return token;
+}
+
+// Whether `next` may arrive within the gap of one key after `previous` without becoming part of it.
+bool mayFollowAtOnce(const Token& previous, const Token& next) {
+  const RawInput first = next.items.front();
+  const bool byte = first.kind == RawInput::Kind::byte;
+  switch (previous.ending) {
+    case Ending::whole:
+      return true;
+    case Ending::alone:
+      return false;
+    case Ending::sequenceOpen:
+      return !byte || first.value < 0x20 || first.value > 0x7E;
+    case Ending::characterOpen:
+      return !byte || first.value < 0x80 || first.value > 0xBF;
+  }
+  return true;
+}
+
+std::string characters(const std::vector<Key>& keys) {
+  std::string text;
+  for (const Key& key : keys) {
+    if (key.kind == KeyKind::character) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02x", key.code);
+      text += hex;
+    }
+  }
+  return text;
 }
 
 }  // namespace
@@ -196,7 +300,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<int> pauses_ms;  // before each token
   while (in.remaining_bytes() > 0 && tokens.size() < 256) {
     int pause = in.ConsumeIntegralInRange(0, 100);
-    switch (in.ConsumeIntegralInRange(0, 5)) {
+    switch (in.ConsumeIntegralInRange(0, 8)) {
       case 0:
       case 1:
         tokens.push_back(plainToken(in));
@@ -210,71 +314,111 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 4:
         tokens.push_back(codePageToken(in));
         break;
+      case 5:
+        tokens.push_back(brokenSequenceToken(in));
+        break;
+      case 6:
+        tokens.push_back(unfinishedCharacterToken(in));
+        break;
+      case 7:
+        tokens.push_back(invalidByteToken(in));
+        break;
       default:
-        tokens.push_back(loneEscToken());
+        tokens.push_back(loneEscToken(in));
         break;
     }
-    // Only what arrives together with an Esc can belong to it: whatever follows a lone Esc comes later.
-    if (!pauses_ms.empty() && tokens[tokens.size() - 2].key == Key::chr(27) &&
-        !tokens[tokens.size() - 2].sequence) {
-      pause = std::max(pause, 1);
+    // Only what arrives together with an Esc can belong to it: whatever follows a lone Esc comes
+    // later. What follows a thing left open comes after its gap, unless it cannot belong to it.
+    if (!pauses_ms.empty()) {
+      const Token& previous = tokens[tokens.size() - 2];
+      if (previous.ending == Ending::alone) {
+        pause = std::max(pause, 1);
+      } else if (pause < kPastKeyMs && !mayFollowAtOnce(previous, tokens.back())) {
+        pause = kPastKeyMs;
+      }
     }
     pauses_ms.push_back(pause);
   }
   // Ctrl-A marks the end: the keys before it are the decoding of what was typed.
   Token sentinel;
-  sentinel.items.push_back(RawInput::byte(1));
-  sentinel.gaps_ms.push_back(0);
+  addItem(sentinel, RawInput::byte(1), 0, in);
   sentinel.key = Key::chr(1);
   tokens.push_back(sentinel);
-  pauses_ms.push_back(in.ConsumeIntegralInRange(1, 100));
+  const bool at_once = tokens.size() == 1 || mayFollowAtOnce(tokens[tokens.size() - 2], sentinel);
+  pauses_ms.push_back(std::max(in.ConsumeIntegralInRange(1, 100), at_once ? 1 : kPastKeyMs));
 
   KeyDecoder decoder({{kHomeCode, Key::of(KeyKind::home)}, {kF5Code, Key::of(KeyKind::function, 5)}});
   std::vector<Key> keys;
+  std::string trace;
   int now_ms = 0;
+  const auto at = [](int ms) { return KeyDecoder::Time{} + std::chrono::milliseconds(ms); };
+  const auto expire = [&](int ms) {
+    decoder.expire(at(ms));
+    trace += "|" + std::to_string(ms) + " ";
+  };
   // As the terminal drives it: a wait for the rest of a key ends at its deadline when nothing comes
-  // first; after each arrival the decoder hears that nothing more came with it.
-  const auto arrive = [&](const RawInput& item, int gap_ms) {
-    now_ms += gap_ms;
-    const KeyDecoder::Time now = KeyDecoder::Time{} + std::chrono::milliseconds(now_ms);
-    if (const std::optional<KeyDecoder::Time> deadline = decoder.deadline(); deadline && *deadline < now) {
-      decoder.expire(*deadline);
+  // first; after each arrival the decoder hears that nothing more came with it. Items that arrive
+  // together are read one after another; the reader may take its time between two of them, and the
+  // clock runs on meanwhile, but it does not find the input empty in between.
+  const auto arrive = [&](const RawInput& item, int gap_ms, int read_delay_ms) {
+    now_ms += gap_ms == 0 ? read_delay_ms : gap_ms;
+    if (const std::optional<KeyDecoder::Time> deadline = decoder.deadline();
+        gap_ms > 0 && deadline && *deadline < at(now_ms)) {
+      expire(static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline->time_since_epoch()).count()));
     }
-    decoder.push(item, now);
+    decoder.push(item, at(now_ms));
+    char text[16];
+    std::snprintf(text, sizeof text, item.kind == RawInput::Kind::byte ? "%02x@" : "k%d@", item.value);
+    trace += text + std::to_string(now_ms) + " ";
+  };
+  const auto collect = [&] {
+    while (const std::optional<Key> key = decoder.take()) {
+      keys.push_back(*key);
+    }
   };
   for (std::size_t t = 0; t < tokens.size(); ++t) {
     for (std::size_t i = 0; i < tokens[t].items.size(); ++i) {
-      arrive(tokens[t].items[i], i == 0 ? pauses_ms[t] : tokens[t].gaps_ms[i]);
+      const int gap_ms = i == 0 ? pauses_ms[t] : tokens[t].gaps_ms[i];
+      // The very first item has nothing before it to arrive with.
+      arrive(tokens[t].items[i], gap_ms, t == 0 && i == 0 ? 0 : tokens[t].read_delays_ms[i]);
       // Nothing else arrives at this moment unless the next item comes with no gap.
       const bool more_now = i + 1 < tokens[t].items.size() ? tokens[t].gaps_ms[i + 1] == 0
                                                            : t + 1 < tokens.size() && pauses_ms[t + 1] == 0;
       if (!more_now) {
-        decoder.expire(KeyDecoder::Time{} + std::chrono::milliseconds(now_ms));
+        expire(now_ms);
       }
-      while (const std::optional<Key> key = decoder.take()) {
-        keys.push_back(*key);
-      }
+      collect();
     }
+    trace += "/ ";
   }
   if (const std::optional<KeyDecoder::Time> deadline = decoder.deadline()) {
     decoder.expire(*deadline);
   }
-  while (const std::optional<Key> key = decoder.take()) {
-    keys.push_back(*key);
-  }
+  collect();
 
+  std::vector<Key> typed;
+  for (const Token& token : tokens) {
+    if (token.key) {
+      typed.push_back(*token.key);
+    }
+  }
+  if (characters(keys) != characters(typed)) {
+    trace += "\ncharacters typed: " + characters(typed) + "\ncharacters out:   " + characters(keys);
+    fail("the characters that came out are not the ones typed: a piece of a sequence was typed", trace);
+  }
   if (keys.size() != tokens.size()) {
     fail(keys.size() < tokens.size() ? "fewer keys than typed: a sequence swallowed what followed it"
                                      : "more keys than typed: something came out in pieces",
-         tokens);
+         trace);
   }
   for (std::size_t t = 0; t < tokens.size(); ++t) {
     const Token& token = tokens[t];
     if (token.key && !(keys[t] == *token.key)) {
-      fail("a key did not come out as itself", tokens);
+      fail("a key did not come out as itself", trace);
     }
     if (token.sequence && keys[t].kind == KeyKind::character) {
-      fail("an escape sequence came out as a character", tokens);
+      fail("an escape sequence came out as a character", trace);
     }
   }
   return 0;

@@ -36,7 +36,7 @@ struct CallSite {
   static CallSite from(const std::source_location& where) noexcept;
 };
 
-// A condition the game cannot handle. It never returns to the game: it unwinds to the frame, which
+// A condition the game cannot handle. It never returns to the game: it unwinds to the session, which
 // reports it once and ends the program.
 class RunError : public std::exception {
  public:
@@ -54,7 +54,7 @@ class RunError : public std::exception {
 };
 
 // Thrown out of a wait when the program was told to stop from outside (SIGTERM, SIGHUP, SIGINT) or
-// its terminal went away. The frame ends the program through the closing steps, without a prompt,
+// its terminal went away. The session ends the program through the closing steps, without a prompt,
 // with status 128 + the signal's number.
 class StopRequest : public std::exception {
  public:

@@ -10,22 +10,24 @@ namespace vellora {
 
 class TextScreen;
 
-// Where the screen model is shown: a terminal in the program, a fake in tests.
+// Where the screen model is shown: a terminal, a window or a web page in the program, a fake in
+// tests.
 class Display {
  public:
   virtual ~Display() = default;
-  // Takes over the terminal (called by initScreen, before anything is shown). Raises the RunError
-  // "Illegal function call" (with `where`) when there is no terminal to show the screen on.
+  // Takes over the display (called by initScreen, before anything is shown). Raises the RunError
+  // "Illegal function call" (with `where`) when there is nothing to show the screen on.
   virtual void open(std::source_location where) = 0;
   // Hands the screen to the user: called whenever the program is about to wait (for a key, for
-  // tones, at the end), so a whole pass of the game reaches the terminal as one update. May block
-  // while the terminal is too small to show the screen.
+  // tones, at the end), so a whole pass of the game reaches the display as one update. May block
+  // while the display is too small to show the screen (a terminal of fewer than 80 x 30 cells).
   virtual void present(const TextScreen& screen) = 0;
   // The console's bell (code 7).
   virtual void bell() = 0;
 };
 
-// Where keys come from: the terminal's keyboard, redirected standard input, or a script in tests.
+// Where keys come from: the keyboard of the terminal, the window or the page, redirected standard
+// input, or a script in tests.
 class KeySource {
  public:
   virtual ~KeySource() = default;

@@ -14,6 +14,11 @@ namespace {
 constexpr std::uint16_t kMaxLengthTicks = 65535;
 constexpr std::uint8_t kToneKind = 1;
 constexpr std::uint16_t kSilentDivisor = 18;  // what frequency 0 gets: about 66 kHz, never heard
+// A frequency becomes a timer divisor with the rounded clock of 1,193,180 Hz that the old game's
+// run-time divided by, although the timer then counts at TonePlayer::kTimerHz (1,193,182 Hz): so
+// every frequency gets the divisor, and the pitch, that the game's speaker played. The two give
+// different divisors for some frequencies (41 Hz: 29101 against 29102), so neither stands in for
+// the other.
 constexpr double kDivisorClockHz = 1193180.0;
 constexpr int kLowestFrequencyHz = 37;
 constexpr int kHighestFrequencyHz = 32767;

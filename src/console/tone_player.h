@@ -67,7 +67,7 @@ class TonePlayer {
   // Silences the speaker and drops every queued tone at once.
   void stopAllTones();
 
-  // Called just before the game's side blocks (to hand the screen to the terminal first).
+  // Called just before the game's side blocks (to hand the screen to the display first).
   void setBeforeWait(std::function<void()> hook);
   // Sounds the console's bell.
   void setBell(std::function<void()> hook);

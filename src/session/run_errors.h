@@ -10,11 +10,11 @@ namespace vellora {
 // How the program ended. Exactly one ending is set, once; nothing of the game runs after it.
 enum class Ending {
   normal,           // runGame returned
-  fatalError,       // a RunError reached the frame
+  fatalError,       // a RunError reached the session
   brk,              // Ctrl-C while an answer was typed
   stopped,          // a stop signal from outside, or the terminal went away
   startupFailure,   // the machine could not be set up for the game
-  lowLevelFailure,  // anything else that escaped: the frame cannot say what went wrong
+  lowLevelFailure,  // anything else that escaped: the session cannot say what went wrong
 };
 
 // The exit status of an ending. `signal_number` counts only for `stopped` (128 + the number, the

@@ -27,9 +27,6 @@ bool isSequenceByte(int ch) {
 KeyDecoder::KeyDecoder(std::unordered_map<int, Key> key_codes) : key_codes_(std::move(key_codes)) {}
 
 void KeyDecoder::push(RawInput item, Time now) {
-  if (state_ != State::idle && now > deadline_) {
-    endPending(Cut::timeout);
-  }
   if (state_ == State::idle || !consume(item, now)) {
     startKey(item, now);
   }
@@ -66,7 +63,7 @@ std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
 void KeyDecoder::clear() {
   keys_.clear();
   state_ = State::idle;
-  sequence_bytes_ = 0;
+  ss3_parameters_ = false;
   multibyte_length_ = 0;
 }
 
@@ -119,10 +116,9 @@ bool KeyDecoder::consume(RawInput item, Time now) {
         const bool function = key.kind == KeyKind::function || key.kind == KeyKind::modifiedFunction;
         emit(function ? Key::of(KeyKind::modifiedFunction, key.code) : Key::of(KeyKind::unknown));
       } else if (ch == '[') {
-        sequence_bytes_ = 0;
         waitFor(State::sequenceStart, now, kSequenceGap);
       } else if (ch == 'O') {
-        sequence_bytes_ = 0;
+        ss3_parameters_ = false;
         waitFor(State::ss3, now, kSequenceGap);
       } else if (ch == kEsc) {
         emit(Key::chr(kEsc));
@@ -151,8 +147,9 @@ bool KeyDecoder::consume(RawInput item, Time now) {
         emit(Key::of(KeyKind::unknown));
         return false;
       }
-      // '$' ends rxvt's shifted editing keys.
-      if (isFinalByte(ch) || ch == '$' || ++sequence_bytes_ >= kMaxSequenceBytes) {
+      // '$' ends rxvt's shifted editing keys. However long the sequence, it is swallowed up to its
+      // final byte: none of it may be typed.
+      if (isFinalByte(ch) || ch == '$') {
         emit(Key::of(KeyKind::unknown));
       } else {
         waitFor(State::sequence, now, kSequenceGap);
@@ -168,15 +165,17 @@ bool KeyDecoder::consume(RawInput item, Time now) {
         endPending(Cut::interruption);
         return false;
       }
-      if (isFinalByte(ch) || ++sequence_bytes_ >= kMaxSequenceBytes) {
+      if (isFinalByte(ch)) {
         emit(Key::of(KeyKind::unknown));
       } else {
+        ss3_parameters_ = true;
         waitFor(State::ss3, now, kSequenceGap);
       }
       return true;
     case State::multibyte:
-      // Only a byte with the top bit set can continue the character; anything else is the next key.
-      if (is_key || ch < 0x80) {
+      // Only a continuation byte can continue the character; anything else ends it unfinished
+      // and is the next key.
+      if (is_key || ch < 0x80 || ch > 0xBF) {
         emit(Key::of(KeyKind::unknown));
         return false;
       }
@@ -219,8 +218,7 @@ void KeyDecoder::endPending(Cut cut) {
     case State::ss3:
       // Esc O with nothing after it is Alt-O. (After a timeout even with digits swallowed: the
       // terminal's own sequences never stop there.)
-      emit(cut == Cut::timeout || sequence_bytes_ == 0 ? Key::of(KeyKind::alt, 'O')
-                                                       : Key::of(KeyKind::unknown));
+      emit(cut == Cut::timeout || !ss3_parameters_ ? Key::of(KeyKind::alt, 'O') : Key::of(KeyKind::unknown));
       return;
     case State::sequenceStart:
     case State::sequence:

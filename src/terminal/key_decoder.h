@@ -27,31 +27,32 @@ struct RawInput {
 // Turns raw terminal input into the keys of the line editor. The terminal library decodes the
 // sequences it knows; what is left comes here: a lone Esc told from the start of a sequence,
 // characters of the locale's multibyte encoding put together, the sequences nobody knows swallowed
-// as one unknown key, and key codes mapped to keys. Time is passed in with every item, never read
-// from a clock, so the decisions that depend on it are made the same way every time.
+// whole as one unknown key, and key codes mapped to keys. Time is passed in, never read from a
+// clock, so the decisions that depend on it are made the same way every time.
 //
-// The terminal library hands back the Esc of a sequence it does not know at once, with the rest
-// following; a lone Esc only after its own delay. So an Esc followed by nothing that arrived with
-// it is the Esc key, and the bytes of one sequence arrive with gaps shorter than `kSequenceGap`.
+// What arrived together is what the reader pushes between two calls of `expire`: it calls that
+// only when it has found nothing more to read. The reader may take its time between two items
+// that arrived together, so a key begun ends by time only in `expire`, never because an item was
+// pushed later than another. The terminal library hands back the Esc of a sequence it does not
+// know at once, with the rest following; a lone Esc only after its own delay. So an Esc with
+// nothing pushed after it before `expire` is the Esc key, and the bytes of one sequence or
+// character arrive with gaps shorter than `kSequenceGap`.
 class KeyDecoder {
  public:
   using Time = std::chrono::steady_clock::time_point;
   // Short enough that a swallowed sequence or a broken character ends at once for the user, long
   // enough for the bytes of one key, which a terminal sends together.
   static constexpr std::chrono::milliseconds kSequenceGap{25};
-  // The longest unknown sequence swallowed as one key; a longer run is not a sequence that any
-  // keyboard sends, and what follows it is read as keys again.
-  static constexpr int kMaxSequenceBytes = 32;
 
   // `key_codes`: the key that each key code of the terminal library stands for; any other code is
   // an unknown key.
   explicit KeyDecoder(std::unordered_map<int, Key> key_codes = {});
 
-  // `item` arrived at `now`. Items that arrived together are pushed with the same time; times
-  // never go back. A key that was waiting for more and whose time is up by `now` ends first.
+  // `item` was read at `now`; times never go back. It belongs to the key begun if it can, however
+  // late it is read: the reader calls `expire` before it pushes what came after a wait.
   void push(RawInput item, Time now);
-  // Nothing more has arrived up to `now` (the caller has read everything there was): a key that
-  // waits for more ends if its time is up.
+  // Nothing more has arrived up to `now` (the reader has read everything there was): a lone Esc
+  // ends, and a key that waits for more ends if its time is up.
   void expire(Time now);
   // Something that is not input came between (a window change): a key that waits for more ends
   // as it would if another key had come instead.
@@ -92,8 +93,8 @@ class KeyDecoder {
   std::deque<Key> keys_;
   State state_ = State::idle;
   Time deadline_{};
-  // Bytes of the sequence (after Esc [ or Esc O) swallowed so far.
-  int sequence_bytes_ = 0;
+  // Whether bytes between Esc O and its final byte have been swallowed.
+  bool ss3_parameters_ = false;
   // The multibyte character put together so far, and whether it follows an Esc (Alt with a
   // character beyond ASCII, which is swallowed whole and refused).
   std::array<char, 8> multibyte_{};

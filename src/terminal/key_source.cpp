@@ -223,11 +223,14 @@ CursesKeySource::Woken CursesKeySource::waitForInput(std::optional<Clock::time_p
 
 bool CursesKeySource::fill(bool block) {
   throwIfStopped();
-  // Items read one after another without a wait in between arrived together.
+  // Items read one after another without a wait in between arrived together. Keys are handed
+  // over only once no key is begun: until then, what arrives may still belong to it, and the
+  // time the caller spends with the keys would be taken for a gap in the input.
+  const auto whole = [this] { return decoder_.keyReady() && !decoder_.deadline(); };
   Clock::time_point arrived = Clock::now();
   bool woken_by_input = false;
   for (;;) {
-    if (decoder_.keyReady()) {
+    if (whole()) {
       return true;
     }
     if (const std::optional<RawInput> raw = readRaw()) {
@@ -251,12 +254,17 @@ bool CursesKeySource::fill(bool block) {
       }
     }
     decoder_.expire(Clock::now());
-    if (decoder_.keyReady()) {
+    if (whole()) {
       return true;
     }
     if (const std::optional<Clock::time_point> deadline = decoder_.deadline()) {
       // Part of a key has come: wait for the rest, or for its time to run out.
-      woken_by_input = waitForInput(*deadline) == Woken::input;
+      const Woken woken = waitForInput(*deadline);
+      woken_by_input = woken == Woken::input;
+      if (woken == Woken::timeout) {
+        // Whatever is read from now on came after the key's time.
+        decoder_.expire(*deadline);
+      }
     } else if (!block || waitForInput(std::nullopt) != Woken::input) {
       return false;
     } else {

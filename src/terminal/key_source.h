@@ -31,9 +31,10 @@ class CursesKeySource {
   void open();
   void close();
 
-  // Reads until a whole key is ready (true). Without `block` it comes back false when no input
-  // is there; with it, it waits for input, but also comes back false when woken for another reason
-  // (a window change), so that the caller can look again. Throws StopRequest once a stop was
+  // Reads until a whole key is ready and no key is begun after it (true): the bytes that arrived
+  // with a key are all read before the caller gets it. Without `block` it comes back false when no
+  // input is there; with it, it waits for input, but also comes back false when woken for another
+  // reason (a window change), so that the caller can look again. Throws StopRequest once a stop was
   // requested, and StopRequest(SIGHUP) when the terminal has gone away.
   bool fill(bool block);
   std::optional<Key> take() { return decoder_.take(); }

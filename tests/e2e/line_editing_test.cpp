@@ -1,6 +1,6 @@
 // Keys as a terminal sends them, typed into the real game's answer line: every escape sequence
-// acts as one key, whether it arrives whole, split, or unknown, and never leaves a fragment in
-// the text.
+// acts as one key, whether it arrives whole, split, unknown, or among broken characters, and never
+// leaves a fragment in the text.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -30,6 +30,9 @@ const Case kCases[] = {
     {"function keys do nothing, also Linux-console F1", {"1\x1bOP\x1b[15~\x1b[[A2"}, "12"},
     {"a lone Esc erases the line", {"12", "\x1b", "7"}, "7"},
     {"a typed character that code page 437 has", {"1\xc3\xa9"}, "1\xc3\xa9"},
+    {"an unknown sequence after an unfinished character", {"5", "\xc3", "\x1b[200~"}, "5"},
+    {"a broken sequence after an unfinished character", {"5", "\xc3", "\x1b[99", "\xbb"}, "5"},
+    {"sequences in noise are dropped whole", {"5", "\xe2\x1b[4", "\xc3\x1bO9", "\xf1\x80\x1b[1;"}, "5"},
 };
 
 TEST(LineEditing, EscapeSequencesAreOneKeyEach) {

@@ -1,169 +1,58 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/types.h>
-#include <termios.h>
 
 #include <chrono>
 #include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-struct VTerm;
-struct VTermScreen;
+#include "harness/pty_session.h"
 
 namespace vellora::e2e {
 
 using namespace std::chrono_literals;
+using harness::Cell;
+using harness::ExitStatus;
+using harness::Launch;
 
-// How to start the program under test.
-struct Launch {
-  std::vector<std::string> argv;  // argv[0] is the path of the program
-  int rows = 30;
-  int cols = 80;
-  // "YYYY-MM-DD HH:MM:SS": the clock is frozen there (UTC) through libfaketime.
-  std::optional<std::string> frozen_time;
-  // Written to a pipe that replaces the child's standard input; the pipe is closed after it, so
-  // the child sees the end of its input once it has read all of it.
-  std::optional<std::string> redirected_stdin;
-  // Standard error goes to a pipe that stderrText() reads, instead of the terminal.
-  bool capture_stderr = false;
-  // "NAME=value", each in place of the default setting of that name (TERM=xterm-256color, the
-  // locale, SDL_AUDIODRIVER=dummy, TZ=UTC, PATH, HOME).
-  std::vector<std::string> extra_env;
-  // Names of settings the program must not have at all, defaults included ("TERM").
-  std::vector<std::string> unset_env;
-  // No terminal at all: the program runs in a session of its own without a controlling terminal,
-  // its standard input is /dev/null and its standard output a pipe whose bytes are the transcript
-  // (and fed to the emulator as ever). Standard error is captured.
-  bool no_terminal = false;
-};
+// A harness outcome as GoogleTest reports it: its message shown when it failed.
+::testing::AssertionResult asserted(const harness::Outcome& outcome);
 
-// The exit of the child: `code` is the exit status, or 128 + the signal that ended it.
-struct ExitStatus {
-  bool exited = false;  // false while the child is still running (timeout)
-  bool by_signal = false;
-  int code = -1;
-};
-
-// The program in a pseudo-terminal of its own, its output fed into a terminal emulator (libvterm)
-// so that tests read back characters and colours as a user would see them.
-class PtySession {
+// The harness's session, its waits and comparisons as assertions.
+class PtySession : public harness::PtySession {
  public:
-  explicit PtySession(const Launch& launch);
-  ~PtySession();
-  PtySession(const PtySession&) = delete;
-  PtySession& operator=(const PtySession&) = delete;
+  using harness::PtySession::PtySession;
 
-  // Bytes as typed on the keyboard.
-  void sendKeys(std::string_view bytes);
-
-  // Reads output (blocking in poll) until the predicate holds or the time is up. On failure the
-  // message shows the whole screen.
   ::testing::AssertionResult waitFor(const std::function<bool()>& predicate, std::string_view what,
-                                     std::chrono::milliseconds timeout = 5s);
-  // Row `row` (1-30) contains `text`.
+                                     std::chrono::milliseconds timeout = 5s) {
+    return asserted(harness::PtySession::waitFor(predicate, what, timeout));
+  }
   ::testing::AssertionResult waitForText(int row, std::string_view text,
-                                         std::chrono::milliseconds timeout = 5s);
-  // The last row that is not empty ends with `prompt` (trailing spaces ignored): the question
-  // the program asks, whatever it does with the terminal's own cursor.
-  ::testing::AssertionResult waitForPrompt(std::string_view prompt, std::chrono::milliseconds timeout = 5s);
-  // The rows given (1-based) read exactly as expected, trailing spaces ignored; on failure the
-  // message shows the expected and the actual screen.
-  ::testing::AssertionResult screenMatches(const std::map<int, std::string>& expected_rows) const;
-  // Reads output until screenMatches holds or the time is up.
+                                         std::chrono::milliseconds timeout = 5s) {
+    return asserted(harness::PtySession::waitForText(row, text, timeout));
+  }
+  ::testing::AssertionResult waitForPrompt(std::string_view prompt, std::chrono::milliseconds timeout = 5s) {
+    return asserted(harness::PtySession::waitForPrompt(prompt, timeout));
+  }
+  ::testing::AssertionResult screenMatches(const std::map<int, std::string>& expected_rows) const {
+    return asserted(harness::PtySession::screenMatches(expected_rows));
+  }
   ::testing::AssertionResult waitForScreen(const std::map<int, std::string>& expected_rows,
-                                           std::chrono::milliseconds timeout = 5s);
-
-  // The text of a row, 1-based, as UTF-8 with trailing spaces removed.
-  std::string rowText(int row) const;
-  // The character at a cell, 1-based, as UTF-8 ("" for an empty cell).
-  std::string charAt(int row, int col) const;
-  // The foreground colour of a cell as one of the terminal's 16 standard colours 0-15 (-1 for the
-  // terminal's default). On a 256-colour terminal the game shows its colours with fixed indexes
-  // (19 for its blue, 130 for its brown ...): each of those counts as the standard colour it
-  // stands for, so that a test asks for the same colour whatever the terminal type. Any other
-  // index is given as it is.
-  int colourAt(int row, int col) const;
-  // The background of a cell, read as colourAt reads the foreground (16, the true black, is 0).
-  int backgroundAt(int row, int col) const;
-  // The palette index the terminal was given, 0-255 (-1 for the default, -2 for a direct colour).
-  int colourIndexAt(int row, int col) const;
-  int backgroundIndexAt(int row, int col) const;
-  // Whether the cell is drawn bold (how 8-colour terminals show the bright half).
-  bool boldAt(int row, int col) const;
-  // The cursor, 1-based.
-  int cursorRow() const;
-  int cursorCol() const;
-  // The lowest row that is not empty (1 when the screen is blank).
-  int lastUsedRow() const;
-  // The whole screen, one numbered row per line.
-  std::string screenDump() const;
-
-  bool altScreen() const { return alt_screen_; }
-  // The rows of the alternate screen as they were when the program last left it (empty before).
-  const std::vector<std::string>& lastAlternateScreen() const { return last_alternate_screen_; }
-  std::string lastAlternateScreenDump() const;
-  int bellCount() const { return bell_count_; }
-  // Every byte the program wrote to the terminal so far.
-  const std::string& transcript() const { return transcript_; }
-  // What the child wrote to standard error (with capture_stderr), read up to now.
-  const std::string& stderrText() const { return stderr_text_; }
-
-  // Changes the window size as a terminal window would: the emulator and the pty, which sends
-  // SIGWINCH to the child.
-  void resize(int rows, int cols);
-  void sendSignal(int signal_number);
-  // Closes the master side: the terminal goes away.
-  void hangUp();
-  // Waits for the child to end, reading its output meanwhile.
-  ExitStatus waitExit(std::chrono::milliseconds timeout = 5s);
-
-  // The terminal modes as they were before the child started, and as they are now.
-  const termios& modesAtStart() const { return modes_at_start_; }
-  termios modesNow() const;
-
-  pid_t pid() const { return pid_; }
-
- private:
-  // Reads what is available, waiting at most `timeout`; false when nothing more will come.
-  bool pump(std::chrono::milliseconds timeout);
-  void feed(const char* bytes, std::size_t length);
-  void answerQueries();
-  void reapIfEnded();
-  void drainStderr();
-
-  VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
-  int master_fd_ = -1;
-  int slave_fd_ = -1;
-  int stderr_fd_ = -1;
-  int pid_fd_ = -1;
-  pid_t pid_ = -1;
-  int rows_ = 30;
-  int cols_ = 80;
-  bool alt_screen_ = false;
-  bool output_closed_ = false;
-  int bell_count_ = 0;
-  std::optional<ExitStatus> exit_;
-  std::string transcript_;
-  std::vector<std::string> last_alternate_screen_;
-  std::string stderr_text_;
-  termios modes_at_start_{};
-
-  friend struct VTermHooks;
+                                           std::chrono::milliseconds timeout = 5s) {
+    return asserted(harness::PtySession::waitForScreen(expected_rows, timeout));
+  }
 };
 
-// The rows given (1-based) of `rows` read exactly as expected, trailing spaces ignored; on failure
-// the message shows the expected and the actual rows.
-::testing::AssertionResult rowsMatch(const std::vector<std::string>& rows,
-                                     const std::map<int, std::string>& expected_rows);
+inline ::testing::AssertionResult rowsMatch(const std::vector<std::string>& rows,
+                                            const std::map<int, std::string>& expected_rows) {
+  return asserted(harness::rowsMatch(rows, expected_rows));
+}
 
-// The terminal modes that matter to a shell: flags, control characters and speeds.
-::testing::AssertionResult sameModes(const termios& before, const termios& after);
+inline ::testing::AssertionResult sameModes(const termios& before, const termios& after) {
+  return asserted(harness::sameModes(before, after));
+}
 
 // Path of the program under test, from the build.
 std::string gamePath();

@@ -37,7 +37,11 @@ const Key kUnknown = of(KeyKind::unknown);
 struct Arrival {
   int at_ms;
   std::vector<RawInput> items;
+  // The reader goes on to the next arrival without finding the input empty: it arrived together
+  // with this one, but the reader handed keys to the game in between, up to the next one's time.
+  bool read_on = false;
 };
+constexpr bool kReadOn = true;
 
 std::vector<RawInput> bytes(const std::string& text) {
   std::vector<RawInput> items;
@@ -52,8 +56,9 @@ Time at(int ms) {
 }
 
 // Drives the decoder as the terminal does: items that arrive together are pushed with their time,
-// then the decoder is told that nothing more came by then; a wait for the rest of a key ends at its
-// deadline when nothing arrives before. At the end the input falls silent.
+// then the decoder is told that nothing more came by then (unless the reader reads on); a wait for
+// the rest of a key ends at its deadline when nothing arrives before. At the end the input falls
+// silent.
 std::vector<Key> decode(KeyDecoder& decoder, const std::vector<Arrival>& arrivals) {
   std::vector<Key> keys;
   const auto collect = [&] {
@@ -61,14 +66,19 @@ std::vector<Key> decode(KeyDecoder& decoder, const std::vector<Arrival>& arrival
       keys.push_back(*key);
     }
   };
+  bool reading_on = false;
   for (const Arrival& arrival : arrivals) {
-    if (const std::optional<Time> deadline = decoder.deadline(); deadline && *deadline < at(arrival.at_ms)) {
+    if (const std::optional<Time> deadline = decoder.deadline();
+        !reading_on && deadline && *deadline < at(arrival.at_ms)) {
       decoder.expire(*deadline);
     }
     for (const RawInput& item : arrival.items) {
       decoder.push(item, at(arrival.at_ms));
     }
-    decoder.expire(at(arrival.at_ms));
+    if (!arrival.read_on) {
+      decoder.expire(at(arrival.at_ms));
+    }
+    reading_on = arrival.read_on;
     collect();
   }
   if (const std::optional<Time> deadline = decoder.deadline()) {
@@ -145,9 +155,9 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
        {{0, {RawInput::byte(27), RawInput::byte('['), RawInput::keyCode(kHomeCode)}}},
        {kUnknown, of(KeyKind::home)}},
       {"Esc [ alone", {{0, bytes("\x1b[")}}, {kUnknown}},
-      {"no sequence is longer than the limit",
-       {{0, bytes("\x1b[" + forty_digits + "z")}},
-       {kUnknown, chr('1'), chr('1'), chr('1'), chr('1'), chr('1'), chr('1'), chr('1'), chr('1'), chr('z')}},
+      {"a sequence longer than any key's is swallowed whole",
+       {{0, bytes("\x1b[" + forty_digits + "z")}, {10, bytes("\x1bO" + forty_digits)}},
+       {kUnknown, of(KeyKind::alt, 'O')}},
       {"the Linux console's function keys", {{0, bytes("\x1b[[Az")}}, {kUnknown, chr('z')}},
       {"Esc [ [ before a digit", {{0, bytes("\x1b[[1")}}, {kUnknown, chr('1')}},
       {"SS3 sequence", {{0, bytes("\x1bOz\x1bO5Pq")}}, {kUnknown, kUnknown, chr('q')}},
@@ -160,6 +170,32 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
        {{0, bytes("\x1bO5")}, {30, bytes("z")}},
        {of(KeyKind::alt, 'O'), chr('z')}},
 
+      // What arrived together stays together, however long the reader takes between its items.
+      {"an unknown sequence after an unfinished character",
+       {{0, bytes("5")}, {10, bytes("\xc3")}, {15, bytes("\x1b"), kReadOn}, {60, bytes("[200~z")}},
+       {chr('5'), kUnknown, kUnknown, chr('z')}},
+      {"a sequence broken by a byte after an unfinished character",
+       {{0, bytes("5")},
+        {10, bytes("\xc3")},
+        {15, bytes("\x1b"), kReadOn},
+        {60, bytes("[99")},
+        {70, bytes("\xbb")}},
+       {chr('5'), kUnknown, kUnknown, kUnknown}},
+      {"noise: sequences after bytes that start no character",
+       {{0, bytes("\xff\x1b"), kReadOn},
+        {40, bytes("[4")},
+        {100, bytes("\xfe\x1b"), kReadOn},
+        {140, bytes("O9")},
+        {200, bytes("\x80\x1b"), kReadOn},
+        {240, bytes("[1;")}},
+       {kUnknown, kUnknown, kUnknown, of(KeyKind::alt, 'O'), kUnknown, kUnknown}},
+      {"a character finished after the reader's pause",
+       {{0, bytes("\xff\xc3"), kReadOn}, {50, bytes("\xa9")}},
+       {kUnknown, chr(0x82)}},
+      {"a lone Esc after the reader's pause is still the Esc key",
+       {{0, bytes("\xff"), kReadOn}, {50, bytes("\x1b")}, {60, bytes("z")}},
+       {kUnknown, kEsc, chr('z')}},
+
       // Characters of the locale's multibyte encoding.
       {"UTF-8 characters of the code page",
        {{0, bytes("é░ñ£")}},
@@ -169,6 +205,9 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
        {{0, bytes("\xc3")}, {26, bytes("\xa9")}},
        {kUnknown, kUnknown}},
       {"UTF-8 character cut short by a plain byte", {{0, bytes("\xe2\x96z")}}, {kUnknown, chr('z')}},
+      {"UTF-8 character cut short by the start of another",
+       {{0, bytes("\xc3\xe2\x96\x91")}},
+       {kUnknown, chr(0xB0)}},
       {"UTF-8 character outside the code page", {{0, bytes("€")}}, {kUnknown}},
       {"byte that no UTF-8 character starts with", {{0, bytes("\xff\x80z")}}, {kUnknown, kUnknown, chr('z')}},
   };
@@ -193,19 +232,6 @@ TEST_F(KeyDecoderTest, DeadlineIsWhenAKeyEndsWithoutMoreInput) {
   EXPECT_EQ(decoder_.take(), kUnknown);
   EXPECT_FALSE(decoder_.deadline());
   EXPECT_FALSE(decoder_.take());
-}
-
-TEST_F(KeyDecoderTest, ItemAfterTheDeadlineStartsAfreshWithoutExpire) {
-  for (const RawInput& item : bytes("\x1b[1")) {
-    decoder_.push(item, at(0));
-  }
-  decoder_.push(RawInput::byte('z'), at(26));
-  EXPECT_EQ(decoder_.take(), kUnknown);
-  EXPECT_EQ(decoder_.take(), chr('z'));
-  decoder_.push(RawInput::byte(27), at(30));
-  decoder_.push(RawInput::byte('a'), at(31));
-  EXPECT_EQ(decoder_.take(), kEsc);
-  EXPECT_EQ(decoder_.take(), chr('a'));
 }
 
 TEST_F(KeyDecoderTest, InterruptionEndsTheKeyBegunAsAnotherKeyWould) {

@@ -140,6 +140,7 @@ TEST_P(TonePlayerOnEachDrive, ChecksRoundsAndQueuesInOrder) {
       {0, 1.0f, Outcome::queued, true, 33, 18},
       {36, 1.0f, Outcome::illegal, true, 0, 0},
       {37, 1.0f, Outcome::queued, true, 33, 32248},
+      {41, 1.0f, Outcome::queued, true, 33, 29101},  // not 29102: 1,193,180 divided, not the timer's rate
       {32767, 1.0f, Outcome::queued, true, 33, 36},
       {32768, 1.0f, Outcome::illegal, true, 0, 0},
       {-1, 1.0f, Outcome::illegal, true, 0, 0},

@@ -11,10 +11,16 @@
 #include "console/random.h"
 #include "console/text_screen.h"
 #include "console/transcript.h"
+#include "harness/x_server.h"
 #include "render/picture.h"
-#include "window/x_server.h"
 
 namespace vellora::window_test {
+
+// The private X server of the test harness, and what it reads back.
+using harness::Grab;
+using harness::XServer;
+using harness::XWindow;
+using namespace std::chrono_literals;
 
 // The picture as the window shows it at `scale` with its top left pixel at x, y of the grab: each
 // pixel's colour number, read back through the palette. Nothing when a pixel is not a palette

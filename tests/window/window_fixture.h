@@ -8,7 +8,7 @@
 
 #include "window/screens.h"
 #include "window/window_game.h"
-#include "window/x_server.h"
+#include "harness/x_server.h"
 
 namespace vellora::window_test {
 

@@ -7,9 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "window/x_server.h"
+#include "harness/x_server.h"
 
 namespace vellora::window_test {
+
+// The private X server of the test harness, and what it reads back.
+using harness::Grab;
+using harness::XServer;
+using harness::XWindow;
+using namespace std::chrono_literals;
 
 // How to start the program under test.
 struct GameLaunch {

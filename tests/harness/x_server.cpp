@@ -1,4 +1,4 @@
-#include "window/x_server.h"
+#include "harness/x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -16,7 +16,7 @@
 
 extern char** environ;
 
-namespace vellora::window_test {
+namespace vellora::harness {
 
 namespace {
 
@@ -141,28 +141,32 @@ void XServer::kill() {
 }
 
 Grab XServer::grabScreen() const {
+  return grab(0, 0, width_, height_);
+}
+
+Grab XServer::grab(int x0, int y0, int width, int height) const {
   Grab grab;
   ::Display* display = connection_->display;
-  XImage* image = XGetImage(display, DefaultRootWindow(display), 0, 0, static_cast<unsigned>(width_),
-                            static_cast<unsigned>(height_), AllPlanes, ZPixmap);
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x0, y0, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
   if (image == nullptr) {
     return grab;
   }
-  grab.width = width_;
-  grab.height = height_;
-  grab.pixels.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+  grab.width = width;
+  grab.height = height;
+  grab.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
   const bool direct = image->bits_per_pixel == 32 && image->red_mask == 0xFF0000 &&
                       image->green_mask == 0xFF00 && image->blue_mask == 0xFF &&
                       image->byte_order == LSBFirst;
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       std::uint32_t pixel = 0;
       if (direct) {
         std::memcpy(&pixel, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line + x * 4, 4);
       } else {
         pixel = static_cast<std::uint32_t>(XGetPixel(image, x, y));
       }
-      grab.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
+      grab.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                   static_cast<std::size_t>(x)] = pixel & 0xFFFFFF;
     }
   }
@@ -270,4 +274,4 @@ bool XServer::xdotool(const std::vector<std::string>& arguments) const {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace vellora::window_test
+}  // namespace vellora::harness

@@ -1,3 +1,5 @@
+// How a run ends: the reports of run errors and their exit statuses, the end-of-run prompt, and the
+// signals that stop the program or crash it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -15,8 +17,8 @@
 #include "console/reports.h"
 #include "console/run_error.h"
 #include "console/text_screen.h"
-#include "session/run_errors.h"
 #include "program/signals.h"
+#include "session/run_errors.h"
 #include "support/fakes.h"
 
 namespace vellora {

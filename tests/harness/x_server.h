@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vellora::window_test {
+namespace vellora::harness {
 
 using namespace std::chrono_literals;
 
@@ -32,8 +32,8 @@ struct XWindow {
   std::string title;
 };
 
-// A private X server for one test: Xvfb on a free display number, with no window manager, and a
-// connection of the test's own to look at it. Xvfb ends with the object.
+// A private X server for one test or benchmark: Xvfb on a free display number, with no window
+// manager, and a connection of the caller's own to look at it. Xvfb ends with the object.
 class XServer {
  public:
   XServer(int width, int height);
@@ -51,8 +51,9 @@ class XServer {
   int width() const { return width_; }
   int height() const { return height_; }
 
-  // The whole screen, as the server shows it.
+  // The whole screen, or a part of it, as the server shows it.
   Grab grabScreen() const;
+  Grab grab(int x, int y, int width, int height) const;
   // The mapped top-level window with this title.
   std::optional<XWindow> findWindow(std::string_view title) const;
   // Waits until it is mapped (or until it is gone, with `mapped` false).
@@ -83,4 +84,4 @@ class XServer {
   Connection* connection_ = nullptr;
 };
 
-}  // namespace vellora::window_test
+}  // namespace vellora::harness
