@@ -380,6 +380,36 @@ async def test_jingle(browser, site, tool, failures, scratch, server):
                    "jingle: sound outside the jingle (peak %d before it, %d after it, %d in it)" % (before, after, loud))
 
 
+
+def page_test_main(name, run):
+    """The command line of a page test (--site, --reference, --out): serves the site, starts Chromium,
+    awaits run(browser, site, reference, failures, scratch) and gives the exit status, 1 when any
+    check failed."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site", required=True)
+    parser.add_argument("--reference", required=True)
+    parser.add_argument("--out", default=tempfile.gettempdir())
+    args = parser.parse_args()
+
+    async def main():
+        failures = Failures(args.out)
+        site = devtools.Site(args.site)
+        browser = devtools.Browser()
+        try:
+            await browser.start()
+            with tempfile.TemporaryDirectory() as scratch:
+                await run(browser, site, args.reference, failures, scratch)
+        finally:
+            await browser.close()
+            site.close()
+        if failures.messages:
+            print("%d check(s) failed" % len(failures.messages))
+            return 1
+        print("all %s checks passed" % name)
+        return 0
+
+    return asyncio.run(main())
+
 async def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True)

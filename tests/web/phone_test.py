@@ -10,18 +10,16 @@ the page is as it was.
 Screenshots of both orientations and of the desktop go to DIR (the system's temporary directory).
 """
 
-import argparse
-import asyncio
 import base64
 import json
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import devtools  # noqa: E402
-from browser_test import (ENTER, GAME_TIME, SPACE, TIME_ZONE, Failures, Key, Picture, char,  # noqa: E402
-                          differing_cells, freeze_clock, reference_pictures, typed, write_png)
+from browser_test import (ENTER, GAME_TIME, SPACE, TIME_ZONE, Key, Picture, char,  # noqa: E402
+                          differing_cells, freeze_clock, page_test_main, reference_pictures, typed,
+                          write_png)
 
 PERIOD = Key(".", "Period", 190, ".")
 MINUS = Key("-", "Minus", 189, "-")
@@ -324,33 +322,13 @@ async def test_desktop(browser, site, tool, failures, scratch):
         await browser.close_page(page)
 
 
-async def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--reference", required=True)
-    parser.add_argument("--out", default=tempfile.gettempdir())
-    args = parser.parse_args()
-
-    failures = Failures(args.out)
-    site = devtools.Site(args.site)
-    browser = devtools.Browser()
-    try:
-        await browser.start()
-        with tempfile.TemporaryDirectory() as scratch:
-            for shape, width, height in PHONES:
-                print("-- test_phone (%s)" % shape, flush=True)
-                await test_phone(browser, site, args.reference, failures, scratch, shape, width, height)
-            print("-- test_desktop", flush=True)
-            await test_desktop(browser, site, args.reference, failures, scratch)
-    finally:
-        await browser.close()
-        site.close()
-    if failures.messages:
-        print("%d check(s) failed" % len(failures.messages))
-        return 1
-    print("all phone checks passed")
-    return 0
+async def run(browser, site, reference, failures, scratch):
+    for shape, width, height in PHONES:
+        print("-- test_phone (%s)" % shape, flush=True)
+        await test_phone(browser, site, reference, failures, scratch, shape, width, height)
+    print("-- test_desktop", flush=True)
+    await test_desktop(browser, site, reference, failures, scratch)
 
 
 if __name__ == "__main__":
-    sys.exit(asyncio.run(main()))
+    sys.exit(page_test_main("phone", run))

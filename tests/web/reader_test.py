@@ -7,16 +7,14 @@ reads the screen ends.
     reader_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 """
 
-import argparse
 import asyncio
 import os
 import re
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import devtools  # noqa: E402
-from browser_test import ENTER, SPACE, Failures, char, open_game, reference_pictures, typed  # noqa: E402
+from browser_test import (ENTER, SPACE, open_game, page_test_main, reference_pictures,  # noqa: E402
+                          typed)
 
 # The reader's lines; none before the page has made it.
 READER_LINES = ("(reader => reader ? Array.from(reader.children, line => line.textContent) : [])"
@@ -226,31 +224,11 @@ async def test_whole_game(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
-async def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--site", required=True)
-    parser.add_argument("--reference", required=True)
-    parser.add_argument("--out", default=tempfile.gettempdir())
-    args = parser.parse_args()
-
-    failures = Failures(args.out)
-    site = devtools.Site(args.site)
-    browser = devtools.Browser()
-    try:
-        await browser.start()
-        with tempfile.TemporaryDirectory() as scratch:
-            for test in (test_accessibility_tree, test_whole_game):
-                print("--", test.__name__, flush=True)
-                await test(browser, site, args.reference, failures, scratch)
-    finally:
-        await browser.close()
-        site.close()
-    if failures.messages:
-        print("%d check(s) failed" % len(failures.messages))
-        return 1
-    print("all reader checks passed")
-    return 0
+async def run(browser, site, reference, failures, scratch):
+    for test in (test_accessibility_tree, test_whole_game):
+        print("--", test.__name__, flush=True)
+        await test(browser, site, reference, failures, scratch)
 
 
 if __name__ == "__main__":
-    sys.exit(asyncio.run(main()))
+    sys.exit(page_test_main("reader", run))
