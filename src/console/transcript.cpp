@@ -16,27 +16,6 @@ bool isArt(std::uint8_t code) {
   return code >= 176 && code <= 223;
 }
 
-void appendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
-
-std::string utf8(std::string_view cp437_text) {
-  std::string out;
-  for (const char c : cp437_text) {
-    appendUtf8(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
-  }
-  return out;
-}
-
 // The text from the start of `first_row` up to the cursor.
 std::string textBeforeCursor(const TextScreen& screen, int first_row) {
   const CursorPos cursor = screen.getCursor();
@@ -74,7 +53,7 @@ std::string Transcript::spoken(std::string_view cp437_text) {
     art_only = art_only && isArt(code);
     folded += c;
   }
-  return art_only ? std::string() : utf8(folded);
+  return art_only ? std::string() : cp437ToUtf8(folded);
 }
 
 void Transcript::follow(const TextScreen& screen) {
@@ -133,7 +112,7 @@ void Transcript::speakRows(const TextScreen& screen, bool ask_again) {
     // The question stood as the last line: it is given again below what came after it.
     sink_->waitBegins(TranscriptSink::Wait::answer, prompt_);
     if (!answer_.empty()) {
-      sink_->answerEdited(utf8(answer_));
+      sink_->answerEdited(cp437ToUtf8(answer_));
     }
   }
 }
@@ -196,7 +175,7 @@ void Transcript::answerEdited(std::string_view answer) {
     return;
   }
   answer_ = answer;
-  sink_->answerEdited(utf8(answer_));
+  sink_->answerEdited(cp437ToUtf8(answer_));
 }
 
 void Transcript::answerEnds(const TextScreen& screen) {

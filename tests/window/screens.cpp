@@ -81,21 +81,6 @@ std::optional<std::uint8_t> cellCode(const Picture& picture, int row, int column
   return found->second;
 }
 
-std::string utf8(char32_t ch) {
-  std::string out;
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-  return out;
-}
-
 void trimBlanks(std::string& text) {
   while (!text.empty() && text.back() == ' ') {
     text.pop_back();
@@ -214,7 +199,7 @@ std::string pictureText(const Picture& picture) {
       }
       line.append(static_cast<std::size_t>(blanks), ' ');
       blanks = 0;
-      line += code ? utf8(cp437ToUnicode(*code)) : "?";
+      line += code ? cp437ToUtf8(std::string(1, static_cast<char>(*code))) : "?";
     }
     text += (row < 10 ? " " : "") + std::to_string(row) + "|" + line + "\n";
   }
