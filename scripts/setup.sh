@@ -34,8 +34,9 @@ VELLORA_BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsdl2-
 VELLORA_WEB_PACKAGES=(build-essential cmake emscripten console-data python3)
 # What the test suite needs on top.
 # dpkg-dev and file: cpack reads the package's dependencies off the binary with dpkg-shlibdeps.
+# The window's tests: a private X server typed at with xdotool, and Xlib to read its screen back.
 VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-  dpkg-dev file desktop-file-utils
+  xvfb xdotool libx11-dev dpkg-dev file desktop-file-utils
   # The browser test: headless Chromium over the DevTools protocol; the sound tests record a
   # private PulseAudio server.
   chromium python3-websockets pulseaudio pulseaudio-utils)
