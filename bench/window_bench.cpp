@@ -249,10 +249,13 @@ void waitCleared(const XServer& server) {
   }
 }
 
-Run measureMinimal(const XServer& server, const Options& options) {
+// The minimal window; with its sound device too, which opens after the frame.
+Run measureMinimal(const XServer& server, const Options& options, bool sound) {
   Run run;
-  const pid_t window = startShown(server, {options.minimal}, run);
-  std::this_thread::sleep_for(300ms);
+  const pid_t window = startShown(
+      server, sound ? std::vector<std::string>{options.minimal, "--sound"} : std::vector{options.minimal},
+      run);
+  std::this_thread::sleep_for(sound ? 1s : 300ms);
   run.peak_rss_mb = peakRssMb(window);
   ::kill(window, SIGTERM);
   reap(window);
@@ -327,10 +330,12 @@ int main(int argc, char** argv) {
     // In turns, so that both see the same machine at the same time.
     std::vector<Run> runs;
     std::vector<Run> minimal_runs;
+    std::vector<Run> sound_runs;
     for (int i = 0; i < options.runs; ++i) {
       runs.push_back(measure(server, options));
       if (!options.minimal.empty()) {
-        minimal_runs.push_back(measureMinimal(server, options));
+        minimal_runs.push_back(measureMinimal(server, options, false));
+        sound_runs.push_back(measureMinimal(server, options, true));
       }
     }
     const auto column = [](const std::vector<Run>& from, double Run::*field) {
@@ -368,6 +373,14 @@ int main(int argc, char** argv) {
       rows.push_back(
           {"first_frame_ratio", "first frame / minimal window's", summarise(frame_ratio), "x", "<= 1.15"});
       rows.push_back({"peak_rss_ratio", "peak RSS / minimal window's", summarise(rss_ratio), "x", "<= 1.1"});
+      // What the sound device adds to SDL's part: the game plays its tones through it.
+      std::vector<double> sound_ratio;
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        sound_ratio.push_back(runs[i].peak_rss_mb / sound_runs[i].peak_rss_mb);
+      }
+      rows.push_back({"minimal_sound_peak_rss_mb", "minimal window with sound: peak RSS",
+                      column(sound_runs, &Run::peak_rss_mb), "MB", "-"});
+      rows.push_back({"peak_rss_sound_ratio", "peak RSS / that window's", summarise(sound_ratio), "x", "-"});
     }
     std::printf("Window (Xvfb %dx%d, %d runs; median, lowest to highest)\n", kScreenWidth, kScreenHeight,
                 options.runs);
