@@ -2,8 +2,9 @@
 # Builds the release build and the benchmarks, then measures the real program in a pseudo-terminal
 # (bytes per changed cell, CPU, memory, waiting, key latency against an ncurses echo floor, start-up),
 # the sound (callback CPU, aliasing), the pixel renderer, the window under Xvfb (first frame, CPU
-# while waiting, memory) and the browser build (compressed size, load to the title screen). Prints
-# the tables and writes bench/results.json with the commit it measured.
+# while waiting, memory; first frame and memory beside a minimal SDL2 window's, in turns) and the
+# browser build (compressed size, load to the title screen). Prints the tables and writes
+# bench/results.json with the commit it measured.
 # Benchmarks report; they never fail because a goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -20,7 +21,7 @@ else
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVELLORA_TESTS=OFF >/dev/null
 fi
 targets=(vellora vellora_bench_session vellora_echo_floor vellora_bench_audio vellora_bench_render
-  vellora_bench_window)
+  vellora_bench_window vellora_minimal_window)
 cmake --build "$build" -j "$jobs" --target "${targets[@]}" >/dev/null
 
 commit=$(git rev-parse HEAD 2>/dev/null || echo unknown)
@@ -55,7 +56,8 @@ echo
 "$build/bench/vellora_bench_render"
 echo
 window_json=$(mktemp)
-"$build/bench/vellora_bench_window" --program "$build/src/vellora" --runs 7 --json "$window_json"
+"$build/bench/vellora_bench_window" --program "$build/src/vellora" --minimal "$build/bench/vellora_minimal_window" \
+  --runs 7 --json "$window_json"
 /usr/bin/python3 - "$window_json" bench/results.json <<'PY'
 import json, sys
 window = json.load(open(sys.argv[1]))

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the test build (AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs the whole suite; then the tone player's tests under ThreadSanitizer.
+# and runs the whole suite; then the tone player's tests under ThreadSanitizer. The test presets
+# require every test package: a missing one fails the run rather than leaving tests out.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
@@ -39,3 +40,6 @@ fi
 
 # The Debian package from the release build: what it holds and what it depends on.
 scripts/check-package.sh
+
+# A plain configure with the test packages hidden from CMake still builds the game, and says what is off.
+scripts/check-plain-build.sh

@@ -1,7 +1,9 @@
 // Measures the real program's window on a private X server (Xvfb): the time from starting it to the
 // first frame of the title screen, the CPU it uses while it waits at a question, and its peak memory.
+// Beside it, in turns on the same server, the least an SDL2 window does (vellora_minimal_window): its
+// first frame and peak memory are the yardstick for the game's.
 //
-//   vellora_bench_window --program PATH [--runs N] [--json FILE]
+//   vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--json FILE]
 //
 // "First frame" is the moment the X server first shows a pixel of the title (the first non-black
 // pixel of the window, read back from the server's screen every millisecond), counted from just
@@ -49,6 +51,7 @@ constexpr auto kAfterTitle = 3s;
 
 struct Options {
   std::string program;
+  std::string minimal;
   int runs = 5;
   std::string json;
 };
@@ -116,7 +119,24 @@ bool anythingShown(const harness::XServer& server) {
   return std::any_of(grab.pixels.begin(), grab.pixels.end(), [](std::uint32_t pixel) { return pixel != 0; });
 }
 
-// The CPU time of every thread of a process so far, in nanoseconds (the scheduler's own count).
+// The CPU time of every thread of a process so far, in nanoseconds: the scheduler's own count, from
+// schedstat, or from the scheduler's debug view where a kernel keeps no schedstat (it reads 0 there).
+std::uint64_t threadCpuNanoseconds(const std::string& task) {
+  std::ifstream schedstat(task + "/schedstat");
+  std::uint64_t on_cpu = 0;
+  if (schedstat >> on_cpu && on_cpu != 0) {
+    return on_cpu;
+  }
+  std::ifstream sched(task + "/sched");
+  std::string line;
+  while (std::getline(sched, line)) {
+    if (line.starts_with("se.sum_exec_runtime")) {
+      return static_cast<std::uint64_t>(std::stod(line.substr(line.find(':') + 1)) * 1e6);
+    }
+  }
+  return 0;
+}
+
 std::uint64_t cpuNanoseconds(pid_t pid) {
   std::uint64_t total = 0;
   const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -125,13 +145,8 @@ std::uint64_t cpuNanoseconds(pid_t pid) {
     return 0;
   }
   while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') {
-      continue;
-    }
-    std::ifstream schedstat(tasks + "/" + entry->d_name + "/schedstat");
-    std::uint64_t on_cpu = 0;
-    if (schedstat >> on_cpu) {
-      total += on_cpu;
+    if (entry->d_name[0] != '.') {
+      total += threadCpuNanoseconds(tasks + "/" + entry->d_name);
     }
   }
   ::closedir(dir);
@@ -149,19 +164,47 @@ double peakRssMb(pid_t pid) {
   return 0;
 }
 
-Run measure(const harness::XServer& server, const Options& options) {
-  Run run;
+// Starts a program on the server and returns when its window first shows a pixel.
+pid_t startShown(const harness::XServer& server, const std::vector<std::string>& argv, Run& run) {
   const auto started = Clock::now();
-  const pid_t game = spawn({options.program, "--window"}, {"DISPLAY=" + server.display()});
+  const pid_t pid = spawn(argv, {"DISPLAY=" + server.display()});
   while (!anythingShown(server)) {
     if (Clock::now() - started > 10s) {
-      ::kill(game, SIGKILL);
-      reap(game);
-      fail("no title screen within 10 s");
+      ::kill(pid, SIGKILL);
+      reap(pid);
+      fail("no window from " + argv[0] + " within 10 s");
     }
     std::this_thread::sleep_for(1ms);
   }
   run.first_frame_ms = millis(Clock::now() - started);
+  return pid;
+}
+
+// Waits for the screen to be black again, once a window has gone.
+void waitCleared(const harness::XServer& server) {
+  const auto from = Clock::now();
+  while (anythingShown(server) && Clock::now() - from < 5s) {
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
+// The minimal window; with its sound device too, which opens after the frame.
+Run measureMinimal(const harness::XServer& server, const Options& options, bool sound) {
+  Run run;
+  const pid_t window = startShown(
+      server, sound ? std::vector<std::string>{options.minimal, "--sound"} : std::vector{options.minimal},
+      run);
+  std::this_thread::sleep_for(sound ? 1s : 300ms);
+  run.peak_rss_mb = peakRssMb(window);
+  ::kill(window, SIGTERM);
+  reap(window);
+  waitCleared(server);
+  return run;
+}
+
+Run measure(const harness::XServer& server, const Options& options) {
+  Run run;
+  const pid_t game = startShown(server, {options.program, "--window"}, run);
 
   // Past the title; the bet question waits.
   std::this_thread::sleep_for(300ms);
@@ -172,10 +215,12 @@ Run measure(const harness::XServer& server, const Options& options) {
   std::this_thread::sleep_for(kQuietTime);
   const std::uint64_t after = cpuNanoseconds(game);
   const double elapsed_s = std::chrono::duration<double>(Clock::now() - from).count();
-  run.waiting_cpu_ms_per_s = static_cast<double>(after - before) / 1e6 / elapsed_s;
+  // A thread that ends meanwhile takes its count with it.
+  run.waiting_cpu_ms_per_s = after > before ? static_cast<double>(after - before) / 1e6 / elapsed_s : 0.0;
   run.peak_rss_mb = peakRssMb(game);
   ::kill(game, SIGTERM);
   reap(game);
+  waitCleared(server);
   return run;
 }
 
@@ -184,10 +229,12 @@ Options parse(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) {
-      fail("usage: vellora_bench_window --program PATH [--runs N] [--json FILE]");
+      fail("usage: vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--json FILE]");
     }
     if (arg == "--program") {
       options.program = argv[++i];
+    } else if (arg == "--minimal") {
+      options.minimal = argv[++i];
     } else if (arg == "--runs") {
       options.runs = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--json") {
@@ -197,7 +244,7 @@ Options parse(int argc, char** argv) {
     }
   }
   if (options.program.empty()) {
-    fail("usage: vellora_bench_window --program PATH [--runs N] [--json FILE]");
+    fail("usage: vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--json FILE]");
   }
   return options;
 }
@@ -223,43 +270,74 @@ int main(int argc, char** argv) {
     if (!server.failure().empty()) {
       fail(server.failure());
     }
+    // In turns, so that both see the same machine at the same time.
     std::vector<Run> runs;
+    std::vector<Run> minimal_runs;
+    std::vector<Run> sound_runs;
     for (int i = 0; i < options.runs; ++i) {
       runs.push_back(measure(server, options));
+      if (!options.minimal.empty()) {
+        minimal_runs.push_back(measureMinimal(server, options, false));
+        sound_runs.push_back(measureMinimal(server, options, true));
+      }
     }
-    std::vector<double> first_frame;
-    std::vector<double> cpu;
-    std::vector<double> rss;
-    for (const Run& run : runs) {
-      first_frame.push_back(run.first_frame_ms);
-      cpu.push_back(run.waiting_cpu_ms_per_s);
-      rss.push_back(run.peak_rss_mb);
-    }
+    const auto column = [](const std::vector<Run>& from, double Run::*field) {
+      std::vector<double> values;
+      for (const Run& run : from) {
+        values.push_back(run.*field);
+      }
+      return summarise(values);
+    };
     struct Row {
+      std::string key;
       const char* what;
       Summary summary;
       const char* unit;
       const char* goal;
     };
-    const Row rows[] = {
-        {"start to the first frame", summarise(first_frame), "ms", "<= 60"},
-        {"CPU while waiting at a question", summarise(cpu), "ms/s", "< 1"},
-        {"peak RSS", summarise(rss), "MB", "<= 20"},
+    std::vector<Row> rows = {
+        {"first_frame_ms", "start to the first frame", column(runs, &Run::first_frame_ms), "ms", "<= 60"},
+        {"waiting_cpu_ms_per_s", "CPU while waiting at a question", column(runs, &Run::waiting_cpu_ms_per_s),
+         "ms/s", "< 1"},
+        {"peak_rss_mb", "peak RSS", column(runs, &Run::peak_rss_mb), "MB", "<= 20"},
     };
+    if (!minimal_runs.empty()) {
+      const Summary frame = column(minimal_runs, &Run::first_frame_ms);
+      const Summary rss = column(minimal_runs, &Run::peak_rss_mb);
+      // Each of the game's runs against the minimal window's run beside it.
+      std::vector<double> frame_ratio;
+      std::vector<double> rss_ratio;
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        frame_ratio.push_back(runs[i].first_frame_ms / minimal_runs[i].first_frame_ms);
+        rss_ratio.push_back(runs[i].peak_rss_mb / minimal_runs[i].peak_rss_mb);
+      }
+      rows.push_back({"minimal_first_frame_ms", "minimal SDL2 window: first frame", frame, "ms", "-"});
+      rows.push_back({"minimal_peak_rss_mb", "minimal SDL2 window: peak RSS", rss, "MB", "-"});
+      rows.push_back(
+          {"first_frame_ratio", "first frame / minimal window's", summarise(frame_ratio), "x", "<= 1.15"});
+      rows.push_back({"peak_rss_ratio", "peak RSS / minimal window's", summarise(rss_ratio), "x", "<= 1.1"});
+      // What the sound device adds to SDL's part: the game plays its tones through it.
+      std::vector<double> sound_ratio;
+      for (std::size_t i = 0; i < runs.size(); ++i) {
+        sound_ratio.push_back(runs[i].peak_rss_mb / sound_runs[i].peak_rss_mb);
+      }
+      rows.push_back({"minimal_sound_peak_rss_mb", "minimal window with sound: peak RSS",
+                      column(sound_runs, &Run::peak_rss_mb), "MB", "-"});
+      rows.push_back({"peak_rss_sound_ratio", "peak RSS / that window's", summarise(sound_ratio), "x", "-"});
+    }
     std::printf("Window (Xvfb %dx%d, %d runs; median, lowest to highest)\n", kScreenWidth, kScreenHeight,
                 options.runs);
     for (const Row& row : rows) {
-      std::printf("  %-34s %7.1f %-5s (%.1f to %.1f)   goal %s\n", row.what, row.summary.median, row.unit,
+      std::printf("  %-34s %7.2f %-5s (%.2f to %.2f)   goal %s\n", row.what, row.summary.median, row.unit,
                   row.summary.lowest, row.summary.highest, row.goal);
     }
     if (!options.json.empty()) {
       std::ofstream json(options.json);
       json << "{\n";
-      const char* keys[] = {"first_frame_ms", "waiting_cpu_ms_per_s", "peak_rss_mb"};
-      for (std::size_t i = 0; i < 3; ++i) {
-        json << "  \"" << keys[i] << "\": {\"median\": " << rows[i].summary.median
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        json << "  \"" << rows[i].key << "\": {\"median\": " << rows[i].summary.median
              << ", \"lowest\": " << rows[i].summary.lowest << ", \"highest\": " << rows[i].summary.highest
-             << "}" << (i < 2 ? "," : "") << "\n";
+             << "}" << (i + 1 < rows.size() ? "," : "") << "\n";
       }
       json << "}\n";
     }

@@ -37,8 +37,9 @@ VELLORA_WEB_PACKAGES=(build-essential cmake emscripten console-data python3 libp
 # dpkg-dev and file: cpack reads the package's dependencies off the binary with dpkg-shlibdeps; the
 # package is then checked as Debian (lintian) and software centres (appstream) read it, and the
 # Flatpak manifest is read with python3-yaml.
+# The window's tests: a private X server typed at with xdotool, and Xlib to read its screen back.
 VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-  dpkg-dev file desktop-file-utils lintian appstream python3-yaml
+  xvfb xdotool libx11-dev dpkg-dev file desktop-file-utils lintian appstream python3-yaml
   # The browser test: headless Chromium over the DevTools protocol; the sound tests record a
   # private PulseAudio server.
   chromium python3-websockets pulseaudio pulseaudio-utils

@@ -69,8 +69,41 @@ void drawRows(const Picture& picture, const std::array<Uint32, 16>& colours, SDL
       continue;
     }
     const std::uint8_t* source = picture.data() + static_cast<std::ptrdiff_t>(y / scale) * kPictureWidth;
-    for (int x = first_x; x < last_x; ++x) {
-      row[x] = static_cast<PixelType>(colours[source[x / scale] & 15]);
+    if (scale == 1) {
+      for (int x = first_x; x < last_x; ++x) {
+        row[x] = static_cast<PixelType>(colours[source[x] & 15]);
+      }
+      continue;
+    }
+    // Each picture pixel `scale` times, without a division per window pixel; the first one may be
+    // cut by the surface's edge.
+    PixelType* out = row + first_x;
+    PixelType* const end = row + last_x;
+    int source_x = first_x / scale;
+    std::ptrdiff_t repeat = scale - first_x % scale;
+    while (out < end) {
+      const auto colour = static_cast<PixelType>(colours[source[source_x++] & 15]);
+      for (std::ptrdiff_t i = std::min(repeat, end - out); i > 0; --i) {
+        *out++ = colour;
+      }
+      repeat = scale;
+    }
+  }
+}
+
+// The surface around the scaled picture, which drawRows leaves alone.
+void fillAround(SDL_Surface* surface, const PictureLayout& layout, Uint32 colour) {
+  const int width = kPictureWidth * layout.scale;
+  const int height = kPictureHeight * layout.scale;
+  const int below = layout.y + height;
+  const int right = layout.x + width;
+  const std::array<SDL_Rect, 4> around{{{0, 0, surface->w, layout.y},
+                                        {0, below, surface->w, surface->h - below},
+                                        {0, layout.y, layout.x, height},
+                                        {right, layout.y, surface->w - right, height}}};
+  for (const SDL_Rect& rect : around) {
+    if (rect.w > 0 && rect.h > 0) {
+      SDL_FillRect(surface, &rect, colour);
     }
   }
 }
@@ -135,6 +168,7 @@ struct Window::Impl {
   void hideWindow();
   void destroyWindow();
   void draw();
+  void settle();
   void toggleFullscreen();
 
   const FrontEndSettings settings;
@@ -156,8 +190,12 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   int x_fd = -1;  // the window's X connection, while it is waited on
   KeyDecoder decoder;
-  Picture picture{};
+  // Left unset until the first screen: pages written before SDL starts would be written twice,
+  // since SDL's start forks (D-Bus looks for a session bus) and the fork makes them copy-on-write.
+  Picture picture;
   bool has_picture = false;
+  bool settled = false;  // the window has shown its first picture and been settled
+  bool first_events_held = false;
   std::uint64_t drawn_revision = std::numeric_limits<std::uint64_t>::max();
   bool hung_up = false;
   std::unique_ptr<BellSound> bell_sound;
@@ -223,7 +261,11 @@ void Window::Impl::waitInSdl() {
 // with the ringing bell's time left as the only timeout.
 void Window::Impl::waitInPoll() {
   for (;;) {
-    takeEvents();
+    // A new window's first events (its mapping, exposure and focus) ask the X server for more, so
+    // they wait until its first picture is up, unless the server sends something new first.
+    if (settled || window == nullptr || !first_events_held) {
+      takeEvents();
+    }
     bell_sound->closeIfDone();
     if (xConnectionLost()) {
       loseDisplay();
@@ -241,6 +283,9 @@ void Window::Impl::waitInPoll() {
       }
       serveWithoutEvents();
       return;
+    }
+    if (count == 2 && fds[1].revents != 0) {
+      first_events_held = false;
     }
     if (fds[0].revents != 0) {
       // Drained before the wake is taken: a wake-up posted after takeWake has looked is never lost.
@@ -388,17 +433,26 @@ bool Window::Impl::createWindow() {
     }
     catchXConnectionLoss(window);
   }
-  SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   SDL_StartTextInput();
   SDL_ShowWindow(window);
+  // Nothing is drawn until the first screen comes; what the window still needs then waits for it
+  // (settle).
+  has_picture = false;
+  settled = false;
+  first_events_held = true;
+  drawn_revision = std::numeric_limits<std::uint64_t>::max();
+  shown.store(true);
+  return true;
+}
+
+// What a new window needs once its first picture is up. Each of these waits for the X server's
+// answers, so before that picture they would hold it up.
+void Window::Impl::settle() {
+  settled = true;
+  SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   // A new window is where the player types; without a window manager nobody else would give it
   // the keyboard.
   SDL_SetWindowInputFocus(window);
-  has_picture = false;
-  drawn_revision = std::numeric_limits<std::uint64_t>::max();
-  draw();
-  shown.store(true);
-  return true;
 }
 
 // The window closes for the player: blanked, as setting the display mode found at start blanks the
@@ -432,7 +486,9 @@ void Window::Impl::destroyWindow() {
 }
 
 void Window::Impl::draw() {
-  if (window == nullptr) {
+  // Before its first picture a new window stays as the X server made it: a black frame first
+  // would only put the picture off.
+  if (window == nullptr || (!settled && !has_picture)) {
     return;
   }
   SDL_Surface* surface = SDL_GetWindowSurface(window);
@@ -440,11 +496,17 @@ void Window::Impl::draw() {
     return;
   }
   const std::array<Uint32, 16> colours = mapPalette(surface->format);
-  SDL_FillRect(surface, nullptr, colours[0]);
+  const PictureLayout layout = layoutIn(surface->w, surface->h);
+  const int bytes_per_pixel = surface->format->BytesPerPixel;
+  const bool by_rows = has_picture && (bytes_per_pixel == 4 || bytes_per_pixel == 2);
+  // Each pixel is written once: the picture's rows cover their part.
+  if (by_rows) {
+    fillAround(surface, layout, colours[0]);
+  } else {
+    SDL_FillRect(surface, nullptr, colours[0]);
+  }
   if (has_picture) {
-    const PictureLayout layout = layoutIn(surface->w, surface->h);
-    const int bytes_per_pixel = surface->format->BytesPerPixel;
-    if (bytes_per_pixel != 4 && bytes_per_pixel != 2) {
+    if (!by_rows) {
       drawRects(picture, colours, surface, layout);
     } else if (!SDL_MUSTLOCK(surface) || SDL_LockSurface(surface) == 0) {
       if (bytes_per_pixel == 4) {
@@ -458,6 +520,9 @@ void Window::Impl::draw() {
     }
   }
   SDL_UpdateWindowSurface(window);
+  if (!settled) {
+    settle();
+  }
 }
 
 void Window::Impl::toggleFullscreen() {
