@@ -7,7 +7,9 @@
 //
 // "First frame" is the moment the X server first shows a pixel of the title (the first non-black
 // pixel of the window, read back from the server's screen every millisecond), counted from just
-// before the program is started. The CPU is that of all the program's threads over five seconds at
+// before the program is started; besides each full run, both programs are started a few more times
+// in turns, each ended at its first frame, and each of the game's starts is set against the minimal
+// window's start beside it. The CPU is that of all the program's threads over five seconds at
 // the bet question, once the jingle after the title has played and the sound device has closed
 // again. The program inherits the environment, so SDL_AUDIODRIVER or a sound server chosen by the
 // caller apply. A benchmark reports; it fails only when it cannot measure at all.
@@ -48,6 +50,8 @@ constexpr int kScreenHeight = 768;
 constexpr auto kQuietTime = 5s;
 // The jingle (about 1.1 s) and the sound device's second of rest before it closes.
 constexpr auto kAfterTitle = 3s;
+// First-frame starts of each program per run, beside the full runs'.
+constexpr int kFramePairsPerRun = 4;
 
 struct Options {
   std::string program;
@@ -188,6 +192,16 @@ void waitCleared(const harness::XServer& server) {
   }
 }
 
+// Only the first frame: the program is ended as soon as it is shown.
+double firstFrameOnly(const harness::XServer& server, const std::vector<std::string>& argv) {
+  Run run;
+  const pid_t pid = startShown(server, argv, run);
+  ::kill(pid, SIGTERM);
+  reap(pid);
+  waitCleared(server);
+  return run.first_frame_ms;
+}
+
 // The minimal window; with its sound device too, which opens after the frame.
 Run measureMinimal(const harness::XServer& server, const Options& options, bool sound) {
   Run run;
@@ -270,15 +284,32 @@ int main(int argc, char** argv) {
     if (!server.failure().empty()) {
       fail(server.failure());
     }
-    // In turns, so that both see the same machine at the same time.
+    // In turns, so that both see the same machine at the same time. The first frame varies by
+    // several milliseconds from one start to the next, so each run adds more starts of both, in
+    // alternating order, that are ended at their first frame.
     std::vector<Run> runs;
     std::vector<Run> minimal_runs;
     std::vector<Run> sound_runs;
+    std::vector<double> frames;
+    std::vector<double> minimal_frames;
+    const std::vector<std::string> game_argv{options.program, "--window"};
+    const std::vector<std::string> minimal_argv{options.minimal};
     for (int i = 0; i < options.runs; ++i) {
       runs.push_back(measure(server, options));
+      frames.push_back(runs.back().first_frame_ms);
       if (!options.minimal.empty()) {
         minimal_runs.push_back(measureMinimal(server, options, false));
+        minimal_frames.push_back(minimal_runs.back().first_frame_ms);
         sound_runs.push_back(measureMinimal(server, options, true));
+        for (int pair = 0; pair < kFramePairsPerRun; ++pair) {
+          if (pair % 2 == 0) {
+            minimal_frames.push_back(firstFrameOnly(server, minimal_argv));
+            frames.push_back(firstFrameOnly(server, game_argv));
+          } else {
+            frames.push_back(firstFrameOnly(server, game_argv));
+            minimal_frames.push_back(firstFrameOnly(server, minimal_argv));
+          }
+        }
       }
     }
     const auto column = [](const std::vector<Run>& from, double Run::*field) {
@@ -296,19 +327,21 @@ int main(int argc, char** argv) {
       const char* goal;
     };
     std::vector<Row> rows = {
-        {"first_frame_ms", "start to the first frame", column(runs, &Run::first_frame_ms), "ms", "<= 60"},
+        {"first_frame_ms", "start to the first frame", summarise(frames), "ms", "<= 60"},
         {"waiting_cpu_ms_per_s", "CPU while waiting at a question", column(runs, &Run::waiting_cpu_ms_per_s),
          "ms/s", "< 1"},
         {"peak_rss_mb", "peak RSS", column(runs, &Run::peak_rss_mb), "MB", "<= 20"},
     };
     if (!minimal_runs.empty()) {
-      const Summary frame = column(minimal_runs, &Run::first_frame_ms);
+      const Summary frame = summarise(minimal_frames);
       const Summary rss = column(minimal_runs, &Run::peak_rss_mb);
       // Each of the game's runs against the minimal window's run beside it.
       std::vector<double> frame_ratio;
       std::vector<double> rss_ratio;
+      for (std::size_t i = 0; i < frames.size(); ++i) {
+        frame_ratio.push_back(frames[i] / minimal_frames[i]);
+      }
       for (std::size_t i = 0; i < runs.size(); ++i) {
-        frame_ratio.push_back(runs[i].first_frame_ms / minimal_runs[i].first_frame_ms);
         rss_ratio.push_back(runs[i].peak_rss_mb / minimal_runs[i].peak_rss_mb);
       }
       rows.push_back({"minimal_first_frame_ms", "minimal SDL2 window: first frame", frame, "ms", "-"});

@@ -79,14 +79,38 @@ void drawCursor(Picture& out, CursorPos at, bool insert_mode, int color) {
   }
 }
 
-void renderPicture(const ScreenSnapshot& screen, Picture& out) {
-  for (int row = 1; row <= TextScreen::kRows; ++row) {
-    for (int column = 1; column <= TextScreen::kColumns; ++column) {
-      drawCell(out, row, column, screen.cell(row, column));
-    }
+namespace {
+
+// Row `y` of the picture into the kPictureWidth pixels at `out`.
+void drawLine(const ScreenSnapshot& screen, int y, std::uint8_t* out) {
+  const int row = y / kGlyphHeight + 1;
+  const int glyph_row = y % kGlyphHeight;
+  std::uint8_t* pixels = out;
+  for (int column = 1; column <= TextScreen::kColumns; ++column, pixels += kGlyphWidth) {
+    const Cell cell = screen.cell(row, column);
+    const PixelRow drawn = kPixelMasks[glyphRows(cell.code)[glyph_row]] & repeated(cell.color);
+    std::memcpy(pixels, &drawn, sizeof drawn);
   }
-  if (screen.cursor_shown) {
-    drawCursor(out, screen.cursor, screen.cursor_insert, screen.color);
+  const CursorPos at = screen.cursor;
+  if (screen.cursor_shown && at.row == row && at.column >= 1 && at.column <= TextScreen::kColumns) {
+    const std::uint8_t* glyph = glyphRows(screen.cursor_insert ? kLowerHalfBlock : kFullBlock);
+    std::uint8_t* cell = out + static_cast<std::size_t>((at.column - 1) * kGlyphWidth);
+    PixelRow line = 0;
+    std::memcpy(&line, cell, sizeof line);
+    line ^= kPixelMasks[glyph[glyph_row]] & repeated(screen.color);
+    std::memcpy(cell, &line, sizeof line);
+  }
+}
+
+}  // namespace
+
+void renderLine(const ScreenSnapshot& screen, int y, PictureLine& out) {
+  drawLine(screen, y, out.data());
+}
+
+void renderPicture(const ScreenSnapshot& screen, Picture& out) {
+  for (int y = 0; y < kPictureHeight; ++y) {
+    drawLine(screen, y, out.data() + static_cast<std::size_t>(y) * kPictureWidth);
   }
 }
 

@@ -14,6 +14,8 @@ inline constexpr int kPictureHeight = TextScreen::kRows * kGlyphHeight;   // 480
 
 // Row by row from the top left.
 using Picture = std::array<std::uint8_t, kPictureWidth * kPictureHeight>;
+// One row of pixels of a picture, from the left.
+using PictureLine = std::array<std::uint8_t, kPictureWidth>;
 
 // The 16 colours as 0xRRGGBB.
 extern const std::array<std::uint32_t, 16> kPalette;
@@ -23,6 +25,10 @@ extern const std::array<std::uint32_t, 16> kPalette;
 // edge) draws nothing. Takes about as long as copying the picture once, so a front end can simply
 // redraw everything on each change.
 void renderPicture(const ScreenSnapshot& screen, Picture& out);
+
+// Row `y` (0-479) of the picture renderPicture draws, alone: a front end that paints into a surface
+// of its own can take the picture a line at a time and keep no picture of its own.
+void renderLine(const ScreenSnapshot& screen, int y, PictureLine& out);
 
 // One cell (row 1-30, column 1-80): its glyph's pixels in its colour, every other pixel colour 0.
 void drawCell(Picture& out, int row, int column, Cell cell);

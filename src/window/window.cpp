@@ -46,8 +46,10 @@ std::array<Uint32, 16> mapPalette(const SDL_PixelFormat* format) {
   return mapped;
 }
 
+// The picture is taken a line at a time, straight into the surface: the surface is the only copy
+// of it that is kept.
 template <class PixelType>
-void drawRows(const Picture& picture, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
+void drawRows(const ScreenSnapshot& screen, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
               const PictureLayout& layout) {
   const int scale = layout.scale;
   // The part of the scaled picture that lies inside the surface.
@@ -56,6 +58,7 @@ void drawRows(const Picture& picture, const std::array<Uint32, 16>& colours, SDL
   const int first_y = std::max(0, -layout.y);
   const int last_y = std::min(kPictureHeight * scale, surface->h - layout.y);
   auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
+  PictureLine line;
   for (int y = first_y; y < last_y; ++y) {
     auto* row =
         reinterpret_cast<PixelType*>(pixels + static_cast<std::ptrdiff_t>(layout.y + y) * surface->pitch) +
@@ -68,7 +71,8 @@ void drawRows(const Picture& picture, const std::array<Uint32, 16>& colours, SDL
           static_cast<std::size_t>(last_x - first_x) * sizeof(PixelType));
       continue;
     }
-    const std::uint8_t* source = picture.data() + static_cast<std::ptrdiff_t>(y / scale) * kPictureWidth;
+    renderLine(screen, y / scale, line);
+    const std::uint8_t* source = line.data();
     if (scale == 1) {
       for (int x = first_x; x < last_x; ++x) {
         row[x] = static_cast<PixelType>(colours[source[x] & 15]);
@@ -109,13 +113,15 @@ void fillAround(SDL_Surface* surface, const PictureLayout& layout, Uint32 colour
 }
 
 // Any other pixel size, one scaled pixel at a time: slow, but such displays are rare.
-void drawRects(const Picture& picture, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
+void drawRects(const ScreenSnapshot& screen, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
                const PictureLayout& layout) {
+  PictureLine line;
   for (int y = 0; y < kPictureHeight; ++y) {
+    renderLine(screen, y, line);
     for (int x = 0; x < kPictureWidth; ++x) {
       const SDL_Rect rect{layout.x + x * layout.scale, layout.y + y * layout.scale, layout.scale,
                           layout.scale};
-      SDL_FillRect(surface, &rect, colours[picture[static_cast<std::size_t>(y * kPictureWidth + x)] & 15]);
+      SDL_FillRect(surface, &rect, colours[line[static_cast<std::size_t>(x)] & 15]);
     }
   }
 }
@@ -190,9 +196,8 @@ struct Window::Impl {
   SDL_Window* window = nullptr;
   int x_fd = -1;  // the window's X connection, while it is waited on
   KeyDecoder decoder;
-  // Left unset until the first screen: pages written before SDL starts would be written twice,
-  // since SDL's start forks (D-Bus looks for a session bus) and the fork makes them copy-on-write.
-  Picture picture;
+  // The screen the window shows, drawn again whenever the window needs it.
+  ScreenSnapshot picture_screen;
   bool has_picture = false;
   bool settled = false;  // the window has shown its first picture and been settled
   bool first_events_held = false;
@@ -344,7 +349,7 @@ void Window::Impl::takeWake() {
 
 void Window::Impl::show(const ScreenSnapshot& screen) {
   if (window != nullptr && screen.revision != drawn_revision) {
-    renderPicture(screen, picture);
+    picture_screen = screen;
     has_picture = true;
     drawn_revision = screen.revision;
     draw();
@@ -507,12 +512,12 @@ void Window::Impl::draw() {
   }
   if (has_picture) {
     if (!by_rows) {
-      drawRects(picture, colours, surface, layout);
+      drawRects(picture_screen, colours, surface, layout);
     } else if (!SDL_MUSTLOCK(surface) || SDL_LockSurface(surface) == 0) {
       if (bytes_per_pixel == 4) {
-        drawRows<Uint32>(picture, colours, surface, layout);
+        drawRows<Uint32>(picture_screen, colours, surface, layout);
       } else {
-        drawRows<Uint16>(picture, colours, surface, layout);
+        drawRows<Uint16>(picture_screen, colours, surface, layout);
       }
       if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
