@@ -21,7 +21,8 @@ std::unique_ptr<vellora::NativeFrontEnd> makeFrontEnd(vellora::FrontEndKind kind
       }
       return std::make_unique<vellora::terminal::Terminal>(settings);
     case vellora::FrontEndKind::window: {
-      auto window = std::make_unique<vellora::window::Window>(settings, std::make_unique<vellora::sdl_audio::Bell>());
+      auto bell = std::make_unique<vellora::sdl_audio::Bell>();
+      auto window = std::make_unique<vellora::window::Window>(settings, std::move(bell));
       // The window speaks through speech-dispatcher; without it the game still plays.
       if (settings.screen_reader) {
         window->setTranscript(vellora::speech::openSpeech());

@@ -159,9 +159,6 @@ std::uint8_t characterOf(PcCode code) {
 bool isAsciiLetter(char32_t c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
-bool isAsciiLetterOrDigit(char32_t c) {
-  return isAsciiLetter(c) || (c >= '0' && c <= '9');
-}
 
 // The digit of a keypad digit key, or -1 (the point and the other keys).
 int keypadDigit(const Row& row) {
@@ -239,7 +236,7 @@ Key keyOfCode(PcCode code) {
   // Alt with a letter or digit has the key's scan code alone.
   for (const Row& row : kRows) {
     const std::uint8_t plain = characterOf(row.codes[kNormal]);
-    if (row.group == Group::layout && row.codes[kAlt] == code && isAsciiLetterOrDigit(plain)) {
+    if (row.group == Group::layout && row.codes[kAlt] == code && PcKeyboard::isLetterOrDigit(plain)) {
       return Key::of(KeyKind::alt, plain);
     }
   }
@@ -282,9 +279,9 @@ PcKeys PcKeyboard::press(const PcPress& press) {
     return {};  // a modifier or a lock: a code being typed goes on
   }
   const Row& row = rowOf(press.key);
-  if (mods.alt && keypadDigit(row) >= 0) {
+  if (const int digit = keypadDigit(row); mods.alt && digit >= 0) {
     if (!press.repeat) {
-      alt_code_ = (alt_code_.value_or(0) * 10 + static_cast<unsigned>(keypadDigit(row))) % 256;
+      alt_code_ = (alt_code_.value_or(0) * 10 + static_cast<unsigned>(digit)) % 256;
     }
     return {{}, true};
   }

@@ -142,16 +142,18 @@ struct PcKeys {
 class PcKeyboard {
  public:
   PcKeys press(const PcPress& press);
-  // A new press of Alt: a new Alt code begins.
-  void altPressed() { alt_code_.reset(); }
   // Alt let go: the character whose code was typed on the keypad while it was held, if any.
   std::optional<Key> altReleased();
-  // The keyboard went elsewhere: a code being typed is dropped.
+  // A new press of Alt, or the keyboard gone elsewhere: a code being typed is dropped.
   void reset() { alt_code_.reset(); }
 
   // Characters the system typed without a key of the PC's (an input tool, a character the layout
   // puts on a key of its own): each in code page 437, or a key no entry of the key table takes.
   static std::vector<Key> typed(std::string_view utf8);
+  // An ASCII letter or digit.
+  static bool isLetterOrDigit(char32_t c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+  }
   // The only character of `utf8`, when it holds exactly one.
   static std::optional<char32_t> onlyCharacter(std::string_view utf8);
 

@@ -93,7 +93,7 @@ bool Transcript::ownedByWait(int row) const {
 void Transcript::speakRows(const TextScreen& screen, bool ask_again) {
   follow(screen);
   bool spoke = false;
-  for (int row = 1; row <= kRows; ++row) {
+  for (int row = 1; row <= TextScreen::kRows; ++row) {
     if (ownedByWait(row)) {
       continue;
     }

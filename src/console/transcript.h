@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-namespace vellora {
+#include "console/text_screen.h"
 
-class TextScreen;
+namespace vellora {
 
 // Where the transcript goes: the game as spoken lines, for players who cannot see the screen. A
 // front end that offers one (a terminal's line mode, speech, a page's reader) gets every event below
@@ -66,10 +66,7 @@ namespace vellora {
 // text before the cursor is the wait's prompt, and with the answer it becomes the wait's line.
 class Transcript {
  public:
-  explicit Transcript(TranscriptSink* sink = nullptr) : sink_(sink) {}
-
   void setSink(TranscriptSink* sink) { sink_ = sink; }
-  bool listening() const { return sink_ != nullptr; }
 
   // The screen as it is shown now: speaks the rows that changed since they were last heard.
   void show(const TextScreen& screen);
@@ -108,11 +105,9 @@ class Transcript {
   void endWait(const TextScreen& screen, std::string_view line);
   bool ownedByWait(int row) const;
 
-  static constexpr int kRows = 30;
-
   TranscriptSink* sink_ = nullptr;
   // What the listener last heard on each row, in its spoken form (index 0 is row 1).
-  std::array<std::string, kRows> heard_{};
+  std::array<std::string, TextScreen::kRows> heard_{};
   std::uint64_t clears_ = 0;
   std::uint64_t scrolls_ = 0;
 

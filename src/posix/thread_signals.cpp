@@ -16,4 +16,13 @@ void blockAsynchronousSignals() {
   pthread_sigmask(SIG_BLOCK, &set, nullptr);
 }
 
+sigset_t stopSignalSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal_number : kStopSignals) {
+    sigaddset(&set, signal_number);
+  }
+  return set;
+}
+
 }  // namespace vellora

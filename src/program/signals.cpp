@@ -10,11 +10,7 @@ namespace vellora {
 namespace {
 
 sigset_t watchedSignals() {
-  sigset_t set;
-  sigemptyset(&set);
-  for (const int signal_number : StopSignalWatcher::kStopSignals) {
-    sigaddset(&set, signal_number);
-  }
+  sigset_t set = stopSignalSet();
   sigaddset(&set, StopSignalWatcher::kWakeSignal);
   return set;
 }

@@ -56,7 +56,6 @@ class StopSignalWatcher {
   StopSignalWatcher(const StopSignalWatcher&) = delete;
   StopSignalWatcher& operator=(const StopSignalWatcher&) = delete;
 
-  static constexpr std::array<int, 3> kStopSignals = vellora::kStopSignals;
   // Sent to the watcher by its destructor; sigwaited for with the stop signals.
   static constexpr int kWakeSignal = SIGUSR1;
 

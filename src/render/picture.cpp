@@ -54,16 +54,6 @@ const std::array<std::uint32_t, 16> kPalette = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-void drawCell(Picture& out, int row, int column, Cell cell) {
-  const std::uint8_t* glyph = glyphRows(cell.code);
-  const PixelRow color = repeated(cell.color);
-  std::uint8_t* pixels = cellOrigin(out, row, column);
-  for (int y = 0; y < kGlyphHeight; ++y, pixels += kPictureWidth) {
-    const PixelRow drawn = kPixelMasks[glyph[y]] & color;
-    std::memcpy(pixels, &drawn, sizeof drawn);
-  }
-}
-
 void drawCursor(Picture& out, CursorPos at, bool insert_mode, int color) {
   if (at.row < 1 || at.row > TextScreen::kRows || at.column < 1 || at.column > TextScreen::kColumns) {
     return;

@@ -30,9 +30,6 @@ void renderPicture(const ScreenSnapshot& screen, Picture& out);
 // of its own can take the picture a line at a time and keep no picture of its own.
 void renderLine(const ScreenSnapshot& screen, int y, PictureLine& out);
 
-// One cell (row 1-30, column 1-80): its glyph's pixels in its colour, every other pixel colour 0.
-void drawCell(Picture& out, int row, int column, Cell cell);
-
 // The typing cursor over the cell at `at`: every pixel that the full block (overwrite mode) or the
 // lower half block (insert mode) covers has its colour number XOR-ed with `color`. Drawing it a
 // second time removes it. Nothing happens outside rows 1-30 and columns 1-80.

@@ -43,7 +43,7 @@ void Speaker::waitBegins(Wait /*wait*/, std::string_view prompt) {
 
 void Speaker::answerEdited(std::string_view answer) {
   const bool one_more =
-      answer.size() > answer_.size() && answer.substr(0, answer_.size()) == answer_ &&
+      answer.size() > answer_.size() && answer.starts_with(answer_) &&
       sequenceLength(static_cast<unsigned char>(answer[answer_.size()])) == answer.size() - answer_.size();
   if (one_more) {
     queue(Utterance::Kind::key, answer.substr(answer_.size()));

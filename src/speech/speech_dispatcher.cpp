@@ -105,11 +105,7 @@ VoiceOpening openSpeechDispatcher() {
     // The server that the library may start for the session inherits this thread's signal mask,
     // and must be stoppable as any server is: the program's stop signals are let through while it
     // opens. Nothing else is running yet that one of them could interrupt.
-    sigset_t stop_signals;
-    sigemptyset(&stop_signals);
-    for (const int signal_number : kStopSignals) {
-      sigaddset(&stop_signals, signal_number);
-    }
+    const sigset_t stop_signals = stopSignalSet();
     sigset_t mask;
     pthread_sigmask(SIG_UNBLOCK, &stop_signals, &mask);
     connection = library.open2("vellora", "main", nullptr, kModeSingle, nullptr, 1, &error);

@@ -57,12 +57,6 @@ struct LineMode::Impl {
       keys.emplace(*session, wake, stop_signal, [] {});
     }
   }
-  ~Impl() {
-    if (session) {
-      session->close();
-    }
-  }
-
   void write(std::string_view bytes) const { writeAll(out, bytes); }
   // Ends the line that a question or a pause left open.
   void endOpenLine() {

@@ -20,8 +20,9 @@ namespace vellora::terminal {
 // input is redirected, the program reads the answers from it and no terminal is needed at all.
 class LineMode : public NativeFrontEnd, public Display, public KeySource, public TranscriptSink {
  public:
-  // Checks that the keyboard can be read (standard input a terminal with a known type), taking
-  // nothing over yet; throws StartupError otherwise.
+  // When standard input is a terminal, checks that its keyboard can be read (a known terminal
+  // type), taking nothing over yet, and throws StartupError otherwise; when it is not, takes no
+  // keyboard.
   explicit LineMode(const FrontEndSettings& settings = {});
   // Writes to `out_fd` and reads keys from the terminal `in_fd` (or none, -1): descriptors the
   // caller keeps open. For the tests.

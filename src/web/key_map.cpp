@@ -106,15 +106,11 @@ PcKey pcKeyOf(const KeyEvent& event, std::optional<char32_t> character) {
   return PcKeyboard::keyOf(place(event.code), character.value_or(0));
 }
 
-bool isAsciiLetterOrDigit(char32_t c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 }  // namespace
 
 KeyDown KeyMapper::keyDown(const KeyEvent& event) {
   if (event.key == "Alt") {
-    keyboard_.altPressed();
+    keyboard_.reset();
     return {};
   }
   if (event.meta) {
@@ -125,12 +121,13 @@ KeyDown KeyMapper::keyDown(const KeyEvent& event) {
   PcPress press{pcKeyOf(event, character), {event.shift, event.ctrl, event.alt}, character ? event.key : ""};
   // AltGr types the character it gives. Some systems report it as Ctrl and Alt together: with a
   // character other than a plain letter or digit, that is what it was.
-  if (event.alt_graph || (event.ctrl && event.alt && character && !isAsciiLetterOrDigit(*character))) {
+  if (event.alt_graph || (event.ctrl && event.alt && character && !PcKeyboard::isLetterOrDigit(*character))) {
     press.modifiers.ctrl = press.modifiers.alt = false;
   }
   const PcKeys keys = keyboard_.press(press);
   KeyDown down;
   down.handled = keys.taken;
+  // The press's text is at most one character, so it gives the page one key at most.
   if (!keys.keys.empty()) {
     down.key = keys.keys.front();
   }

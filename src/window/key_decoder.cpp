@@ -158,12 +158,14 @@ KeyDecoder::Decoded KeyDecoder::keyDown(const SDL_Keysym& key, bool repeat, std:
   const bool alt = (key.mod & KMOD_ALT) != 0;
   if (isAlt(key.sym)) {
     if (!repeat) {
-      keyboard_.altPressed();
+      keyboard_.reset();
     }
     return {};
   }
   Decoded decoded;
   if (alt && !ctrl && key.sym == SDLK_RETURN) {
+    // Like any key but a keypad digit, it ends an Alt code being typed.
+    keyboard_.reset();
     decoded.toggle_fullscreen = true;
     return decoded;
   }

@@ -143,18 +143,9 @@ std::string displayDrivers(std::string& named) {
 
 }  // namespace
 
-// The bell of a window that was given none.
-class NoBell final : public BellSound {
- public:
-  void ring() override {}
-  int msUntilDone() const override { return -1; }
-  void closeIfDone() override {}
-  void close() override {}
-};
-
 struct Window::Impl {
   Impl(const FrontEndSettings& settings_in, std::unique_ptr<BellSound> bell)
-      : settings(settings_in), bell_sound(bell ? std::move(bell) : std::make_unique<NoBell>()) {}
+      : settings(settings_in), bell_sound(std::move(bell)) {}
 
   // Wakes the event loop, wherever it sleeps (see waits_in_poll).
   bool postWake();
@@ -268,7 +259,7 @@ void Window::Impl::waitInPoll() {
   for (;;) {
     // A new window's first events (its mapping, exposure and focus) ask the X server for more, so
     // they wait until its first picture is up, unless the server sends something new first.
-    if (settled || window == nullptr || !first_events_held) {
+    if (window == nullptr || !first_events_held) {
       takeEvents();
     }
     bell_sound->closeIfDone();
@@ -454,6 +445,7 @@ bool Window::Impl::createWindow() {
 // answers, so before that picture they would hold it up.
 void Window::Impl::settle() {
   settled = true;
+  first_events_held = false;
   SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
   // A new window is where the player types; without a window manager nobody else would give it
   // the keyboard.

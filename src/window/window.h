@@ -23,8 +23,8 @@ namespace vellora::window {
 class Window : public NativeFrontEnd, public Display, public KeySource {
  public:
   // On the main thread, before any other thread uses SDL. Throws StartupError when no window can
-  // be opened (no display, or one that refuses the connection). `bell` sounds the console's bell
-  // (on the main thread); without one the window is silent.
+  // be opened (no display, or one that refuses the connection). `bell` (never null) sounds the
+  // console's bell, on the main thread.
   Window(const FrontEndSettings& settings, std::unique_ptr<BellSound> bell);
   ~Window() override;
   Window(const Window&) = delete;

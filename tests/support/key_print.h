@@ -10,7 +10,7 @@
 namespace vellora {
 
 // Keys as failure messages show them: "chr 65 'A'", "home", "function 5". Found by GoogleTest
-// through the argument's namespace; the string form is for messages that build their own text.
+// through the argument's namespace.
 inline std::string keyName(const Key& key) {
   static constexpr std::array<const char*, 25> kKinds = {"chr",          "enter",
                                                          "backspace",    "del",

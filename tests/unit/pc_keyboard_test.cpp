@@ -208,7 +208,7 @@ TEST(PcKeyboard, TypedCharactersAreTheSystems) {
 
 // Alt held, keypad digits typed with it, Alt let go.
 std::optional<Key> altCode(PcKeyboard& keyboard, const std::vector<PcPress>& presses) {
-  keyboard.altPressed();
+  keyboard.reset();
   for (const PcPress& press : presses) {
     keyboard.press(press);
   }
@@ -269,13 +269,13 @@ TEST(PcKeyboard, AltAndKeypadDigitsTypeACodeModulo256) {
 TEST(PcKeyboard, AltCodeDigitsAreTakenAndANewAltOrALostKeyboardStartsAfresh) {
   PcKeyboard keyboard;
   EXPECT_TRUE(keyboard.press(alt(PcKey::kp6, "6")).taken);
-  keyboard.altPressed();
+  keyboard.reset();
   keyboard.press(alt(PcKey::kp6));
   keyboard.press(alt(PcKey::kp7));
   EXPECT_EQ(keyboard.altReleased(), chr('C'));
   EXPECT_EQ(keyboard.altReleased(), std::nullopt) << "a code is typed once";
 
-  keyboard.altPressed();
+  keyboard.reset();
   keyboard.press(alt(PcKey::kp6));
   keyboard.reset();
   EXPECT_EQ(keyboard.altReleased(), std::nullopt);
