@@ -12,7 +12,12 @@ namespace vellora::sdl_audio {
 
 namespace {
 
+// The synthesiser's block, as the tones' device plays it.
 constexpr int kBlockFrames = 256;
+// The device's own buffer: the ring is queued whole and nothing cuts it short, so it can take a
+// buffer long enough (about 21 ms) that a busy moment never leaves a gap in the middle of it, which
+// 256 frames did now and then.
+constexpr Uint16 kDeviceFrames = 1024;
 constexpr int kRateHz = 48000;
 // Time for the device to play out its own buffer after the last queued sample.
 constexpr std::uint32_t kDrainMs = 100;
@@ -37,7 +42,7 @@ void Bell::ring() {
     wanted.freq = kRateHz;
     wanted.format = AUDIO_F32SYS;
     wanted.channels = 1;
-    wanted.samples = kBlockFrames;
+    wanted.samples = kDeviceFrames;
     // No callback: the bell is queued whole, and SDL converts it to what the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
