@@ -32,7 +32,7 @@ TSAN_OPTIONS=halt_on_error=1 build/tsan/tests/window/vellora_window_tests --gtes
 
 # The game built with link-time optimisation: no two definitions of one name anywhere in it.
 cmake --preset lto >/dev/null
-cmake --build --preset lto -j "$jobs"
+cmake --build --preset lto -j "$jobs" --target vellora
 
 if [ -x fuzz/run.sh ]; then
   fuzz/run.sh

@@ -13,28 +13,11 @@ namespace {
 // Characters that arrive together are applied as one change, at most this many at a time.
 constexpr std::size_t kBurstLimit = 16;
 
-// However the line editor is left (Enter, a break, the end of the input, a stop), the transcript's
-// question ends with the answer as it stood.
-class AnswerInTranscript {
- public:
-  AnswerInTranscript(Transcript& transcript, const TextScreen& screen)
-      : transcript_(transcript), screen_(screen) {
-    transcript_.answerBegins(screen_);
-  }
-  ~AnswerInTranscript() { transcript_.answerEnds(screen_); }
-  AnswerInTranscript(const AnswerInTranscript&) = delete;
-  AnswerInTranscript& operator=(const AnswerInTranscript&) = delete;
-
- private:
-  Transcript& transcript_;
-  const TextScreen& screen_;
-};
-
 }  // namespace
 
 std::string Console::readLine(std::source_location where) {
   LineEditor editor(screen_);
-  const AnswerInTranscript in_transcript(transcript_, screen_);
+  const TranscriptWait in_transcript(transcript_, screen_, TranscriptSink::Wait::answer);
   std::optional<Key> pending;  // a key read while collecting a burst, acted on next
   for (;;) {
     transcript_.answerEdited(editor.text());

@@ -43,17 +43,13 @@ void Console::runCommandLine(std::string_view command, std::source_location wher
   }
   transcript_.promptBegins(screen_);
   screen_.putChars(kPausePrompt);
-  transcript_.keyWaitBegins(screen_);
-  show();
-  // Any key ends the pause, a key typed ahead included; at the end of redirected input there is
-  // nothing left to wait for, and the next question reports it.
-  try {
+  {
+    const TranscriptWait wait(transcript_, screen_, TranscriptSink::Wait::key);
+    show();
+    // Any key ends the pause, a key typed ahead included; at the end of redirected input there is
+    // nothing left to wait for, and the next question reports it.
     static_cast<void>(keys_.waitKey());
-  } catch (...) {
-    transcript_.keyWaitEnds(screen_);
-    throw;
   }
-  transcript_.keyWaitEnds(screen_);
   // The prompt's own line end; from row 30 it scrolls the region and ends on row 29.
   screen_.newLine();
 }

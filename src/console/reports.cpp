@@ -116,17 +116,13 @@ void Console::endOfRunPrompt() {
   screen_.newLine();
   transcript_.promptBegins(screen_);
   writeText(screen_, kEndPromptText);
-  transcript_.keyWaitBegins(screen_);
-  show();
-  try {
+  {
+    const TranscriptWait wait(transcript_, screen_, TranscriptSink::Wait::key);
+    show();
     clock_.sleep(kEndPromptDelay);
     keys_.discardTypeahead();
     static_cast<void>(keys_.waitKey());
-  } catch (...) {
-    transcript_.keyWaitEnds(screen_);
-    throw;
   }
-  transcript_.keyWaitEnds(screen_);
   screen_.newLine();
   show();
 }

@@ -123,4 +123,32 @@ class Transcript {
   std::string answer_;     // the answer as it stands, code page 437
 };
 
+// One wait of the game in the transcript, from its start to however it is left (its key or answer,
+// a break, the end of the input, a stop): the wait ends with the screen as it then stands.
+class TranscriptWait {
+ public:
+  TranscriptWait(Transcript& transcript, const TextScreen& screen, TranscriptSink::Wait wait)
+      : transcript_(transcript), screen_(screen), wait_(wait) {
+    if (wait_ == TranscriptSink::Wait::answer) {
+      transcript_.answerBegins(screen_);
+    } else {
+      transcript_.keyWaitBegins(screen_);
+    }
+  }
+  ~TranscriptWait() {
+    if (wait_ == TranscriptSink::Wait::answer) {
+      transcript_.answerEnds(screen_);
+    } else {
+      transcript_.keyWaitEnds(screen_);
+    }
+  }
+  TranscriptWait(const TranscriptWait&) = delete;
+  TranscriptWait& operator=(const TranscriptWait&) = delete;
+
+ private:
+  Transcript& transcript_;
+  const TextScreen& screen_;
+  TranscriptSink::Wait wait_;
+};
+
 }  // namespace vellora

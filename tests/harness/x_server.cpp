@@ -111,20 +111,14 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
 }
 
 XServer::~XServer() {
-  if (connection_ != nullptr) {
-    if (connection_->display != nullptr) {
-      XCloseDisplay(connection_->display);
-    }
-    delete connection_;
-  }
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
+  stop(SIGTERM);
 }
 
 void XServer::kill() {
+  stop(SIGKILL);
+}
+
+void XServer::stop(int signal_number) {
   if (connection_ != nullptr) {
     if (connection_->display != nullptr) {
       XCloseDisplay(connection_->display);
@@ -133,7 +127,7 @@ void XServer::kill() {
     connection_ = nullptr;
   }
   if (pid_ > 0) {
-    ::kill(pid_, SIGKILL);
+    ::kill(pid_, signal_number);
     int status = 0;
     ::waitpid(pid_, &status, 0);
     pid_ = -1;

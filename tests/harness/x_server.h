@@ -75,6 +75,8 @@ class XServer {
   bool xdotool(const std::vector<std::string>& arguments) const;
 
  private:
+  // Closes the test's own connection, then ends Xvfb with `signal_number` and reaps it.
+  void stop(int signal_number);
   struct Connection;
   int width_;
   int height_;

@@ -222,12 +222,9 @@ async def open_game(browser, site, metrics, touch):
     return page
 
 
-async def test_phone(browser, site, tool, failures, scratch, shape, width, height):
+async def test_phone(browser, site, references, failures, shape, width, height):
     name = "phone %s" % shape
-    pictures, text = reference_pictures(tool, GAME_TIME + ".00", GAME, scratch)
-    failures.check("THANK YOU FOR PLAYING" in text, "%s: the reference does not reach the closing screen:\n%s"
-                   % (name, text))
-    _, bet_text = reference_pictures(tool, GAME_TIME + ".00", GAME[:3], scratch)
+    pictures, bet_text = references
     page = await open_game(browser, site, {"width": width, "height": height, "deviceScaleFactor": PHONE_PIXEL_RATIO,
                                            "mobile": True}, True)
     try:
@@ -293,11 +290,11 @@ KEYPAD_PARTS = """(() => {
 })()"""
 
 
-async def test_desktop(browser, site, tool, failures, scratch):
+async def test_desktop(browser, site, references, failures):
     """A desktop-sized page with a mouse and a keyboard: no keypad and no toggle, the picture at a
     whole-number scale, and the same pixels as the page with the keypad's parts taken out."""
     name = "desktop"
-    pictures, _ = reference_pictures(tool, GAME_TIME + ".00", GAME[:3], scratch)
+    pictures, _ = references
     page = await open_game(browser, site, {"width": 1280, "height": 1024, "deviceScaleFactor": 1, "mobile": False},
                            False)
     try:
@@ -323,11 +320,16 @@ async def test_desktop(browser, site, tool, failures, scratch):
 
 
 async def run(browser, site, reference, failures, scratch):
+    # The native reference of the whole game, and the text of its screen at the first bet.
+    pictures, text = reference_pictures(reference, GAME_TIME + ".00", GAME, scratch)
+    failures.check("THANK YOU FOR PLAYING" in text, "the reference does not reach the closing screen:\n%s" % text)
+    _, bet_text = reference_pictures(reference, GAME_TIME + ".00", GAME[:3], scratch)
+    references = (pictures, bet_text)
     for shape, width, height in PHONES:
         print("-- test_phone (%s)" % shape, flush=True)
-        await test_phone(browser, site, reference, failures, scratch, shape, width, height)
+        await test_phone(browser, site, references, failures, shape, width, height)
     print("-- test_desktop", flush=True)
-    await test_desktop(browser, site, reference, failures, scratch)
+    await test_desktop(browser, site, references, failures)
 
 
 if __name__ == "__main__":
