@@ -80,9 +80,12 @@ TEST_F(WindowKeys, EditingKeysCtrlKeysFunctionKeysAndTheKeypad) {
       pressed("KP_Add", Key::chr('+')),
       pressed("KP_Multiply", Key::chr('*')),
       Step{{"keydown", "alt", "key", "KP_6", "KP_5", "keyup", "alt"}, {Key::chr('A')}},
-      // Characters the keyboard has no key for (xdotool gives them one for a moment).
-      Step{{"type", "é"}, {Key::chr(0x82)}},
-      Step{{"type", "£"}, {Key::chr(0x9C)}},
+      // Characters the keyboard has no key for (xdotool gives them one for a moment). The window
+      // reads the key's character from the keyboard map when it takes the event, so the moment
+      // must outlast a busy event loop: at xdotool's 12 ms the map was now and then given back
+      // first, and the key typed nothing.
+      Step{{"type", "--delay", "250", "é"}, {Key::chr(0x82)}},
+      Step{{"type", "--delay", "250", "£"}, {Key::chr(0x9C)}},
       pressed("ctrl+t", Key::chr(20)),
       pressed("KP_Enter", kind(KeyKind::enter)),
       typed("5"),
