@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "console/tone_player.h"
-#include "console/tone_synth.h"
+#include "tones/tone_player.h"
+#include "tones/tone_synth.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
 #include "render/picture.h"
 
 namespace {

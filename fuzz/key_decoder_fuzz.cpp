@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/keys.h"
+#include "text/cp437.h"
+#include "keyboard/keys.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_sequences.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "support/fakes.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/run_error.h"
-#include "console/text_screen.h"
+#include "core/run_error.h"
+#include "screen/text_screen.h"
 
 namespace {
 

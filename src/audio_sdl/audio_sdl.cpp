@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "audio_sdl/audio_lock.h"
-#include "console/tone_synth.h"
+#include "tones/tone_synth.h"
 #include "posix/thread_signals.h"
 #include "tone_drive/tone_clock.h"
 #include "tone_drive/tone_driver_waits.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "console/tone_player.h"
-#include "program/audio.h"
+#include "tones/tone_player.h"
+#include "front_end/tone_output.h"
 
 namespace vellora::sdl_audio {
 

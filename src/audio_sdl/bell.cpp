@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "audio_sdl/audio_lock.h"
-#include "console/bell_tone.h"
+#include "tones/bell_tone.h"
 
 namespace vellora::sdl_audio {
 

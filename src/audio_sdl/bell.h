@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "program/audio.h"
+#include "front_end/bell_sound.h"
 
 namespace vellora::sdl_audio {
 

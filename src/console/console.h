@@ -5,14 +5,14 @@
 
 #include "console/number_format.h"
 #include "console/random.h"
-#include "console/real.h"
+#include "core/real.h"
 #include "console/reports.h"
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "console/seams.h"
-#include "console/source_location.h"
-#include "console/text_screen.h"
-#include "console/tone_player.h"
-#include "console/transcript.h"
+#include "core/source_location.h"
+#include "screen/text_screen.h"
+#include "tones/tone_player.h"
+#include "transcript/transcript.h"
 
 namespace vellora {
 

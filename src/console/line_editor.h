@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/text_screen.h"
+#include "keyboard/keys.h"
+#include "screen/text_screen.h"
 
 namespace vellora {
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "console/real.h"
-#include "console/text_screen.h"
+#include "core/real.h"
+#include "screen/text_screen.h"
 
 namespace vellora {
 

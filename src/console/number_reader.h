@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "console/real.h"
+#include "core/real.h"
 
 namespace vellora {
 

@@ -1,6 +1,6 @@
 #include "console/random.h"
 
-#include "console/bit_cast.h"
+#include "core/bit_cast.h"
 
 namespace vellora {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "console/real.h"
+#include "core/real.h"
 
 namespace vellora {
 

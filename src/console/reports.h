@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace vellora {
 

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 #include "console/random.h"
-#include "console/source_location.h"
+#include "core/source_location.h"
 
 namespace vellora {
 

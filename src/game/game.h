@@ -4,8 +4,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/real.h"
-#include "console/source_location.h"
+#include "core/real.h"
+#include "core/source_location.h"
 #include "game/rules.h"
 
 namespace vellora {

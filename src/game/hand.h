@@ -4,7 +4,7 @@
 #include <cstddef>
 
 #include "console/console.h"
-#include "console/real.h"
+#include "core/real.h"
 #include "game/game.h"
 
 namespace vellora::hand {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/real.h"
-#include "console/source_location.h"
+#include "core/real.h"
+#include "core/source_location.h"
 
 namespace vellora::rules {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
 #include "render/font.h"
 
 namespace vellora {

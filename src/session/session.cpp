@@ -5,9 +5,9 @@
 #include <string>
 
 #include "console/reports.h"
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "game/game.h"
-#include "session/run_errors.h"
+#include "session/endings.h"
 
 namespace vellora {
 

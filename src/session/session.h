@@ -3,7 +3,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "session/front_end.h"
+#include "front_end/front_end.h"
 
 namespace vellora {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <thread>
 
-#include "console/transcript.h"
+#include "transcript/transcript.h"
 
 namespace vellora::speech {
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "console/transcript.h"
+#include "transcript/transcript.h"
 
 namespace vellora::speech {
 

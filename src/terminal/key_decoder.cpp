@@ -3,7 +3,7 @@
 #include <cwchar>
 #include <utility>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 
 namespace vellora::terminal {
 namespace {

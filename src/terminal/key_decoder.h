@@ -8,7 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 
 namespace vellora::terminal {
 

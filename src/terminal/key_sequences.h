@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 
 namespace vellora::terminal {
 

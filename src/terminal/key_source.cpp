@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "terminal/curses_api.h"
 #include "terminal/key_sequences.h"
 #include "terminal/terminal_session.h"

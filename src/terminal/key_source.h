@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 #include "posix/wake_pipe.h"
 #include "terminal/key_decoder.h"
 

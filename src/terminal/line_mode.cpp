@@ -5,7 +5,7 @@
 #include <atomic>
 #include <optional>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "posix/wake_pipe.h"
 #include "posix/write_all.h"
 #include "terminal/key_source.h"

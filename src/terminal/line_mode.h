@@ -4,11 +4,11 @@
 #include <string>
 #include <string_view>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 #include "console/seams.h"
-#include "console/source_location.h"
-#include "console/transcript.h"
-#include "program/native_front_end.h"
+#include "core/source_location.h"
+#include "transcript/transcript.h"
+#include "front_end/native_front_end.h"
 
 namespace vellora::terminal {
 

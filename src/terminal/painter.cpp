@@ -8,7 +8,7 @@
 #include <cwchar>
 #include <type_traits>
 
-#include "console/cp437.h"
+#include "text/cp437.h"
 #include "terminal/curses_api.h"
 #include "terminal/terminal_session.h"
 

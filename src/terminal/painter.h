@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
 #include "terminal/palette.h"
 
 namespace vellora::terminal {

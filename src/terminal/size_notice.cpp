@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
 #include "terminal/curses_api.h"
 
 namespace vellora::terminal {

@@ -7,8 +7,8 @@
 #include <atomic>
 #include <optional>
 
-#include "console/run_error.h"
-#include "console/text_screen.h"
+#include "core/run_error.h"
+#include "screen/text_screen.h"
 #include "posix/wake_pipe.h"
 #include "terminal/curses_api.h"
 #include "terminal/key_source.h"

@@ -2,10 +2,10 @@
 
 #include <memory>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 #include "console/seams.h"
-#include "console/source_location.h"
-#include "program/native_front_end.h"
+#include "core/source_location.h"
+#include "front_end/native_front_end.h"
 
 namespace vellora::terminal {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 #include "posix/write_all.h"
-#include "program/native_front_end.h"
+#include "front_end/native_front_end.h"
 #include "terminal/curses_api.h"
 
 namespace vellora::terminal {

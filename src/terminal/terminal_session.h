@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "console/source_location.h"
+#include "core/source_location.h"
 #include "posix/wake_pipe.h"
 
 namespace vellora::terminal {

@@ -4,7 +4,7 @@
 #include <stop_token>
 #include <thread>
 
-#include "console/tone_player.h"
+#include "tones/tone_player.h"
 
 namespace vellora {
 

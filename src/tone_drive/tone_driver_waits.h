@@ -3,7 +3,7 @@
 #include <chrono>
 #include <stop_token>
 
-#include "console/tone_player.h"
+#include "tones/tone_player.h"
 
 namespace vellora {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string_view>
 
-#include "console/keys.h"
-#include "console/pc_keyboard.h"
+#include "keyboard/keys.h"
+#include "keyboard/pc_keyboard.h"
 
 namespace vellora::web {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "console/tone_player.h"
+#include "tones/tone_player.h"
 #include "session/session.h"
 #include "web/page.h"
 #include "web/page_tones.h"

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "console/random.h"
-#include "console/transcript.h"
+#include "transcript/transcript.h"
 
 // The page around the game: its canvas, its hint line, its clock and its sound, reached through the
 // page's own script. The only part of the browser build that knows it runs in a browser.

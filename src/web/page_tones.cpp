@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "console/bell_tone.h"
+#include "tones/bell_tone.h"
 
 namespace vellora::web {
 

@@ -7,9 +7,9 @@
 #include <span>
 #include <vector>
 
-#include "console/tick_clock.h"
-#include "console/tone_player.h"
-#include "console/tone_synth.h"
+#include "tones/tick_clock.h"
+#include "tones/tone_player.h"
+#include "tones/tone_synth.h"
 
 namespace vellora::web {
 

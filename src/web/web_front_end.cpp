@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
 #include "web/page.h"
 
 namespace vellora::web {

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/seams.h"
-#include "console/transcript.h"
+#include "transcript/transcript.h"
 #include "render/picture.h"
-#include "session/front_end.h"
+#include "front_end/front_end.h"
 #include "web/key_map.h"
 
 namespace vellora::web {

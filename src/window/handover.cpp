@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace vellora::window {
 

@@ -8,8 +8,8 @@
 #include <optional>
 #include <thread>
 
-#include "console/keys.h"
-#include "console/text_screen.h"
+#include "keyboard/keys.h"
+#include "screen/text_screen.h"
 
 namespace vellora::window {
 

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
-#include "console/pc_keyboard.h"
+#include "keyboard/keys.h"
+#include "keyboard/pc_keyboard.h"
 
 namespace vellora::window {
 

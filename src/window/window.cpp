@@ -19,8 +19,8 @@
 #include <thread>
 #include <utility>
 
-#include "console/run_error.h"
-#include "console/text_screen.h"
+#include "core/run_error.h"
+#include "screen/text_screen.h"
 #include "posix/wake_pipe.h"
 #include "posix/write_all.h"
 #include "render/picture.h"
@@ -195,6 +195,8 @@ struct Window::Impl {
   std::uint64_t drawn_revision = std::numeric_limits<std::uint64_t>::max();
   bool hung_up = false;
   std::unique_ptr<BellSound> bell_sound;
+  // The run's own stop, for the close button: set by run() on the main thread.
+  StopEverything stop_everything;
 };
 
 bool Window::Impl::postWake() {
@@ -209,14 +211,16 @@ bool Window::Impl::postWake() {
 }
 
 // The window's close button: the program ends as it does when its terminal hangs up. The hang-up
-// goes to the whole program, so that everything that waits (the tones, redirected input) stops.
+// goes to the whole run, so that everything that waits (the tones, redirected input) stops.
 void Window::Impl::hangUp() {
   if (hung_up) {
     return;
   }
   hung_up = true;
   handover.requestStop(SIGHUP);
-  ::kill(::getpid(), SIGHUP);
+  if (stop_everything) {
+    stop_everything(SIGHUP);
+  }
 }
 
 void Window::Impl::eventLoop() {
@@ -620,7 +624,8 @@ void Window::requestStop(int signal_number) {
   impl_->handover.requestStop(signal_number);
 }
 
-int Window::run(const std::function<int()>& game) {
+int Window::run(const std::function<int()>& game, const StopEverything& stop) {
+  impl_->stop_everything = stop;
   impl_->handover.startServing();
   int status = 0;
   std::exception_ptr failure;

@@ -4,12 +4,12 @@
 #include <memory>
 #include <utility>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 #include "console/seams.h"
-#include "console/source_location.h"
-#include "console/transcript.h"
-#include "program/audio.h"
-#include "program/native_front_end.h"
+#include "core/source_location.h"
+#include "transcript/transcript.h"
+#include "front_end/bell_sound.h"
+#include "front_end/native_front_end.h"
 
 namespace vellora::window {
 
@@ -50,8 +50,9 @@ class Window : public NativeFrontEnd, public Display, public KeySource {
   // A window leaves nothing behind to give back.
   void emergencyRestore() noexcept override {}
   void requestStop(int signal_number) override;
-  // Runs `game` on a thread of its own and the event loop here until the game is over.
-  int run(const std::function<int()>& game) override;
+  // Runs `game` on a thread of its own and the event loop here until the game is over; closing the
+  // window ends the run through `stop`, as a terminal's hang-up does.
+  int run(const std::function<int()>& game, const StopEverything& stop) override;
 
   // Where the game's transcript goes besides the picture (speech, for --screen-reader): the
   // executable chooses it, and the window only offers it. Set before the game runs.

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/tone_player.h"
-#include "console/tone_synth.h"
+#include "tones/tone_player.h"
+#include "tones/tone_synth.h"
 
 namespace vellora::sound {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "console/console.h"
 #include "console/seams.h"
-#include "console/text_screen.h"
-#include "console/tone_player.h"
+#include "screen/text_screen.h"
+#include "tones/tone_player.h"
 
 namespace vellora::test {
 

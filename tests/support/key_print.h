@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 
 namespace vellora {
 

@@ -1,4 +1,4 @@
-#include "console/bell_tone.h"
+#include "tones/bell_tone.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console/tone_synth.h"
+#include "tones/tone_synth.h"
 
 namespace vellora {
 namespace {

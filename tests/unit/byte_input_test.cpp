@@ -1,4 +1,4 @@
-#include "program/byte_input.h"
+#include "runner/byte_input.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace vellora {
 namespace {

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "console/reports.h"
-#include "console/run_error.h"
-#include "console/text_screen.h"
-#include "program/signals.h"
-#include "session/run_errors.h"
+#include "core/run_error.h"
+#include "screen/text_screen.h"
+#include "runner/signals.h"
+#include "session/endings.h"
 #include "support/fakes.h"
 
 namespace vellora {

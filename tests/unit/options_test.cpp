@@ -1,4 +1,4 @@
-#include "program/options.h"
+#include "runner/options.h"
 
 #include <gtest/gtest.h>
 
@@ -9,15 +9,24 @@
 namespace vellora {
 namespace {
 
+std::span<const FrontEndChoice> frontEnds() {
+  return nativeBackends().front_ends;
+}
+
 ParsedOptions parse(std::vector<std::string_view> arguments) {
-  return parseOptions(arguments);
+  return parseOptions(arguments, frontEnds());
+}
+
+// The name of a chosen front end, "" for none.
+std::string_view nameOf(const FrontEndChoice* choice) {
+  return choice == nullptr ? std::string_view() : choice->name;
 }
 
 TEST(Options, NoArgumentsPlayWithTheChosenFrontEnd) {
   const ParsedOptions parsed = parse({});
   ASSERT_TRUE(parsed.options);
   EXPECT_EQ(parsed.options->action, Options::Action::play);
-  EXPECT_FALSE(parsed.options->front_end);
+  EXPECT_EQ(parsed.options->front_end, nullptr);
   EXPECT_EQ(parsed.options->settings.scale, 0);
   EXPECT_FALSE(parsed.options->settings.theme_colors);
 }
@@ -26,22 +35,22 @@ TEST(Options, AcceptedForms) {
   struct Case {
     std::vector<std::string_view> arguments;
     Options::Action action;
-    std::optional<FrontEndKind> front_end;
+    std::string_view front_end;
     int scale;
     bool theme_colors;
     bool screen_reader = false;
   };
   const Case cases[] = {
-      {{"--help"}, Options::Action::help, std::nullopt, 0, false},
-      {{"-h"}, Options::Action::help, std::nullopt, 0, false},
-      {{"--version"}, Options::Action::version, std::nullopt, 0, false},
-      {{"--terminal"}, Options::Action::play, FrontEndKind::terminal, 0, false},
-      {{"--window", "--scale", "3"}, Options::Action::play, FrontEndKind::window, 3, false},
-      {{"--scale=2", "--window"}, Options::Action::play, FrontEndKind::window, 2, false},
-      {{"--window", "--window"}, Options::Action::play, FrontEndKind::window, 0, false},
-      {{"--colors=terminal"}, Options::Action::play, std::nullopt, 0, true},
-      {{"--screen-reader"}, Options::Action::play, std::nullopt, 0, false, true},
-      {{"--window", "--screen-reader"}, Options::Action::play, FrontEndKind::window, 0, false, true},
+      {{"--help"}, Options::Action::help, "", 0, false},
+      {{"-h"}, Options::Action::help, "", 0, false},
+      {{"--version"}, Options::Action::version, "", 0, false},
+      {{"--terminal"}, Options::Action::play, "terminal", 0, false},
+      {{"--window", "--scale", "3"}, Options::Action::play, "window", 3, false},
+      {{"--scale=2", "--window"}, Options::Action::play, "window", 2, false},
+      {{"--window", "--window"}, Options::Action::play, "window", 0, false},
+      {{"--colors=terminal"}, Options::Action::play, "", 0, true},
+      {{"--screen-reader"}, Options::Action::play, "", 0, false, true},
+      {{"--window", "--screen-reader"}, Options::Action::play, "window", 0, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -49,7 +58,7 @@ TEST(Options, AcceptedForms) {
     ASSERT_TRUE(parsed.options);
     EXPECT_FALSE(parsed.error);
     EXPECT_EQ(parsed.options->action, c.action);
-    EXPECT_EQ(parsed.options->front_end, c.front_end);
+    EXPECT_EQ(nameOf(parsed.options->front_end), c.front_end);
     EXPECT_EQ(parsed.options->settings.scale, c.scale);
     EXPECT_EQ(parsed.options->settings.theme_colors, c.theme_colors);
     EXPECT_EQ(parsed.options->settings.screen_reader, c.screen_reader);
@@ -89,10 +98,12 @@ TEST(Options, RefusedFormsNameWhatWasWrongOnOneLine) {
 }
 
 TEST(Options, HelpAndVersionTexts) {
-  EXPECT_EQ(usageText().rfind("Usage: vellora", 0), 0u);
-  for (const char* option :
-       {"--terminal", "--window", "--scale", "--colors=terminal", "--screen-reader", "--help", "--version"}) {
-    EXPECT_NE(usageText().find(option), std::string::npos) << option;
+  const std::string usage = usageText(frontEnds());
+  EXPECT_EQ(usage.rfind("Usage: vellora [--terminal | --window] [--scale N]", 0), 0u) << usage;
+  for (const char* option : {"\n  --terminal         play in the terminal", "\n  --window           play in a 640",
+                             "\n                     (the default when started from a desktop", "--scale",
+                             "--colors=terminal", "--screen-reader", "--help", "--version"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   const std::string version = versionText();
   ASSERT_EQ(version.rfind("vellora ", 0), 0u) << version;
@@ -102,24 +113,46 @@ TEST(Options, HelpAndVersionTexts) {
 
 TEST(FrontEndChoice, AskedForWinsThenTerminalThenDisplay) {
   struct Case {
-    std::optional<FrontEndKind> asked;
+    std::string_view asked;
     Surroundings where;
-    std::optional<FrontEndKind> chosen;
+    std::string_view chosen;
   };
   const Case cases[] = {
-      {std::nullopt, {true, true, true}, FrontEndKind::terminal},
-      {std::nullopt, {false, true, true}, FrontEndKind::terminal},  // answers piped in
-      {std::nullopt, {true, false, true}, FrontEndKind::terminal},  // output captured
-      {std::nullopt, {false, false, true}, FrontEndKind::window},   // from a desktop menu
-      {std::nullopt, {false, false, false}, std::nullopt},
-      {FrontEndKind::window, {true, true, false}, FrontEndKind::window},
-      {FrontEndKind::terminal, {false, false, true}, FrontEndKind::terminal},
+      {"", {true, true, true}, "terminal"},
+      {"", {false, true, true}, "terminal"},  // answers piped in
+      {"", {true, false, true}, "terminal"},  // output captured
+      {"", {false, false, true}, "window"},   // from a desktop menu
+      {"", {false, false, false}, ""},
+      {"window", {true, true, false}, "window"},
+      {"terminal", {false, false, true}, "terminal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.where.stdin_is_terminal << c.where.stdout_is_terminal
                                     << c.where.display_reachable);
-    EXPECT_EQ(chooseFrontEnd(c.asked, c.where), c.chosen);
+    const ParsedOptions asked = parse(c.asked.empty() ? std::vector<std::string_view>{}
+                                                      : std::vector<std::string_view>{"--" + std::string(c.asked)});
+    ASSERT_TRUE(asked.options);
+    EXPECT_EQ(nameOf(chooseFrontEnd(asked.options->front_end, c.where, frontEnds())), c.chosen);
   }
+}
+
+// A front end added to the factory is named on the command line, listed in the help, and chosen in
+// its place's turn, with no other change.
+TEST(FrontEndChoice, ANewFrontEndIsOneLineInTheFactory) {
+  const FrontEndChoice front_ends[] = {
+      {"terminal", "play in the terminal", Place::terminal, nullptr},
+      {"braille", "play on a braille display", Place::terminal, nullptr},
+      {"window", "play in a window", Place::display, nullptr},
+  };
+  const ParsedOptions parsed = parseOptions({"--braille"}, front_ends);
+  ASSERT_TRUE(parsed.options);
+  EXPECT_EQ(nameOf(parsed.options->front_end), "braille");
+  EXPECT_NE(usageText(front_ends).find("[--terminal | --braille | --window]"), std::string::npos);
+  EXPECT_NE(usageText(front_ends).find("\n  --braille          play on a braille display\n"), std::string::npos);
+  const ParsedOptions both = parseOptions({"--braille", "--window"}, front_ends);
+  ASSERT_TRUE(both.error);
+  EXPECT_NE(both.error->message.find("--braille and --window"), std::string::npos);
+  EXPECT_EQ(nameOf(chooseFrontEnd(nullptr, {false, false, true}, front_ends)), "window");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "console/pc_keyboard.h"
+#include "keyboard/pc_keyboard.h"
 
 #include <gtest/gtest.h>
 

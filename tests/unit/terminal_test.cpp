@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "console/run_error.h"
-#include "console/text_screen.h"
-#include "program/native_front_end.h"
+#include "core/run_error.h"
+#include "screen/text_screen.h"
+#include "front_end/native_front_end.h"
 #include "support/key_print.h"
 
 namespace vellora::terminal {

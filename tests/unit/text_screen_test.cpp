@@ -1,11 +1,11 @@
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace vellora {
 namespace {

@@ -1,4 +1,4 @@
-#include "console/tone_player.h"
+#include "tones/tone_player.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "console/run_error.h"
-#include "console/tick_clock.h"
+#include "core/run_error.h"
+#include "tones/tick_clock.h"
 #include "tone_drive/tone_clock.h"
 #include "tone_drive/tone_driver_waits.h"
 

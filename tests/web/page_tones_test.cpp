@@ -8,7 +8,7 @@
 #include <numbers>
 #include <vector>
 
-#include "console/tone_player.h"
+#include "tones/tone_player.h"
 
 namespace vellora::web {
 namespace {

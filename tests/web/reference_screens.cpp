@@ -22,9 +22,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "console/run_error.h"
-#include "console/tone_player.h"
-#include "console/transcript.h"
+#include "core/run_error.h"
+#include "tones/tone_player.h"
+#include "transcript/transcript.h"
 #include "render/picture.h"
 #include "session/session.h"
 #include "web/key_map.h"

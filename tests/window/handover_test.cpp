@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/run_error.h"
+#include "core/run_error.h"
 
 namespace vellora::window {
 namespace {

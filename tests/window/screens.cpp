@@ -6,9 +6,9 @@
 #include <map>
 
 #include "console/console.h"
-#include "console/cp437.h"
-#include "console/run_error.h"
-#include "console/tone_player.h"
+#include "text/cp437.h"
+#include "core/run_error.h"
+#include "tones/tone_player.h"
 #include "session/session.h"
 #include "support/fakes.h"
 

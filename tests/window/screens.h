@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "console/keys.h"
+#include "keyboard/keys.h"
 #include "console/random.h"
-#include "console/text_screen.h"
-#include "console/transcript.h"
+#include "screen/text_screen.h"
+#include "transcript/transcript.h"
 #include "harness/x_server.h"
 #include "render/picture.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "console/text_screen.h"
+#include "screen/text_screen.h"
 #include "render/picture.h"
 
 namespace vellora {
