@@ -63,15 +63,15 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* vellora_code_text() {
 // `modifiers`: Ctrl 1, Shift 2, Alt 4, Meta 8, AltGr 16. Returns 1 when the key is the game's and the
 // browser must leave it alone.
 extern "C" EMSCRIPTEN_KEEPALIVE int vellora_key_down(int modifiers) {
-  return vellora::web::pageKeys().keyDown(eventOf(modifiers)) ? 1 : 0;
+  return vellora::web::pageKeyboard().keyDown(eventOf(modifiers)) ? 1 : 0;
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void vellora_key_up(int modifiers) {
-  vellora::web::pageKeys().keyUp(eventOf(modifiers));
+  vellora::web::pageKeyboard().keyUp(eventOf(modifiers));
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void vellora_keyboard_lost() {
-  vellora::web::pageKeys().keyboardLost();
+  vellora::web::pageKeyboard().keyboardLost();
 }
 
 int main() {
@@ -104,10 +104,12 @@ int main() {
     }
     web::page::setHint(kEndedHint);
     web::page::setWaitKind(TranscriptSink::Wait::key);
-    web::pageKeys().clear();
-    while (web::pageKeys().empty()) {
+    // Any key starts the next game; it is not the new game's first key.
+    bool pressed = false;
+    web::pageKeyboard().sendTo([&pressed](const Key&) { pressed = true; });
+    while (!pressed) {
       page.wait(-1);
     }
-    web::pageKeys().clear();
+    web::pageKeyboard().sendTo(nullptr);
   }
 }

@@ -20,29 +20,29 @@ std::uint32_t canvasPixel(std::uint32_t rgb) {
 
 }  // namespace
 
-bool PageKeys::keyDown(const KeyEvent& event) {
+bool PageKeyboard::keyDown(const KeyEvent& event) {
   const KeyDown down = mapper_.keyDown(event);
   if (down.key) {
-    keys_.push_back(*down.key);
+    send(*down.key);
   }
   return down.handled;
 }
 
-void PageKeys::keyUp(const KeyEvent& event) {
+void PageKeyboard::keyUp(const KeyEvent& event) {
   if (const auto key = mapper_.keyUp(event)) {
-    keys_.push_back(*key);
+    send(*key);
   }
 }
 
-Key PageKeys::pop() {
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+void PageKeyboard::send(const Key& key) const {
+  if (take_) {
+    take_(key);
+  }
 }
 
-PageKeys& pageKeys() {
-  static PageKeys keys;
-  return keys;
+PageKeyboard& pageKeyboard() {
+  static PageKeyboard keyboard;
+  return keyboard;
 }
 
 void PageReader::line(std::string_view text) {
@@ -63,9 +63,15 @@ void PageReader::waitEnds(std::string_view line) {
 }
 
 WebFrontEnd::WebFrontEnd(std::function<void()> wait_for_page, std::function<void()> ring_bell)
-    : wait_for_page_(std::move(wait_for_page)), ring_bell_(std::move(ring_bell)) {}
+    : wait_for_page_(std::move(wait_for_page)), ring_bell_(std::move(ring_bell)) {
+  pageKeyboard().sendTo([this](const Key& key) { addKey(key); });
+}
 
-void WebFrontEnd::open(std::source_location /*where*/) {
+WebFrontEnd::~WebFrontEnd() {
+  pageKeyboard().sendTo(nullptr);
+}
+
+void WebFrontEnd::openDisplay(std::source_location /*where*/) {
   open_ = true;
 }
 
@@ -78,25 +84,13 @@ void WebFrontEnd::close() {
   show(*picture_);
 }
 
-void WebFrontEnd::present(const TextScreen& screen) {
-  if (shown_ && screen.revision() == shown_revision_) {
-    return;
-  }
+void WebFrontEnd::draw(const TextScreen& screen) {
   renderPicture(ScreenSnapshot::of(screen), *picture_);
   show(*picture_);
-  shown_ = true;
-  shown_revision_ = screen.revision();
 }
 
-void WebFrontEnd::bell() {
+void WebFrontEnd::ringBell() {
   ring_bell_();
-}
-
-Key WebFrontEnd::waitKey() {
-  while (pageKeys().empty()) {
-    wait_for_page_();
-  }
-  return pageKeys().pop();
 }
 
 void WebFrontEnd::show(const Picture& picture) {

@@ -2,7 +2,6 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string_view>
@@ -11,13 +10,14 @@
 #include "transcript/transcript.h"
 #include "render/picture.h"
 #include "front_end/front_end.h"
+#include "front_end/port.h"
 #include "web/key_map.h"
 
 namespace vellora::web {
 
-// The keys the page has delivered and the game has not read yet. The page's key handlers fill it
-// while the game waits; the game empties it.
-class PageKeys {
+// The page's keyboard: its key events, from the page's handlers, as the game's keys, handed to
+// whoever takes them now (the game's front end, or the wait for a new game).
+class PageKeyboard {
  public:
   // True when the event is the game's, so that the browser must not act on it.
   bool keyDown(const KeyEvent& event);
@@ -25,17 +25,18 @@ class PageKeys {
   // The page lost the keyboard.
   void keyboardLost() { mapper_.reset(); }
 
-  bool empty() const { return keys_.empty(); }
-  Key pop();
-  void clear() { keys_.clear(); }
+  // Where the keys go from now on; an empty function lets them fall.
+  void sendTo(std::function<void(const Key&)> take) { take_ = std::move(take); }
 
  private:
+  void send(const Key& key) const;
+
   KeyMapper mapper_;
-  std::deque<Key> keys_;
+  std::function<void(const Key&)> take_;
 };
 
-// The one queue of the page's keys.
-PageKeys& pageKeys();
+// The page's one keyboard, which its key handlers reach.
+PageKeyboard& pageKeyboard();
 
 // The game's transcript, handed to the page's reader as it comes; each wait also tells the page's
 // on-screen keys what it takes.
@@ -50,14 +51,15 @@ class PageReader final : public TranscriptSink {
 // The game in the page: the canvas shows the screen, the page's keys are the keyboard. Waiting gives
 // the page its thread back (the game's stack is kept meanwhile), for as long as `wait_for_page`
 // decides: until a key arrives, or until the tones next need their ticks run.
-class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
+class WebFrontEnd final : public Port<FrontEnd> {
  public:
   // `wait_for_page` returns once the page has woken the game or the tones need it; `ring_bell`
-  // sounds the console's bell.
+  // sounds the console's bell. The page's keyboard sends its keys here while the front end lives.
   WebFrontEnd(std::function<void()> wait_for_page, std::function<void()> ring_bell);
+  ~WebFrontEnd() override;
+  WebFrontEnd(const WebFrontEnd&) = delete;
+  WebFrontEnd& operator=(const WebFrontEnd&) = delete;
 
-  Display& display() override { return *this; }
-  KeySource& keys() override { return *this; }
   bool isOpen() const override { return open_; }
   // Leaves the picture blank, as setting the display mode again did.
   void close() override;
@@ -65,13 +67,10 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   TranscriptSink* transcript() override { return &reader_; }
 
  private:
-  void open(std::source_location where) override;
-  void present(const TextScreen& screen) override;
-  void bell() override;
-
-  Key waitKey() override;
-  bool keyWaiting() override { return !pageKeys().empty(); }
-  void discardTypeahead() override { pageKeys().clear(); }
+  void openDisplay(std::source_location where) override;
+  void draw(const TextScreen& screen) override;
+  void ringBell() override;
+  void waitForKeys() override { wait_for_page_(); }
 
   void show(const Picture& picture);
 
@@ -79,8 +78,6 @@ class WebFrontEnd final : public FrontEnd, private Display, private KeySource {
   std::function<void()> wait_for_page_;
   std::function<void()> ring_bell_;
   bool open_ = false;
-  bool shown_ = false;
-  std::uint64_t shown_revision_ = 0;
   // Kept from one picture to the next, on the heap: 1.5 MB of pixels in all.
   std::unique_ptr<Picture> picture_ = std::make_unique<Picture>();
   std::unique_ptr<std::array<std::uint32_t, kPictureWidth* kPictureHeight>> rgba_ =
