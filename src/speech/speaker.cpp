@@ -56,9 +56,18 @@ Speaker::Speaker(std::unique_ptr<Voice> voice) : state_(std::make_shared<State>(
 Speaker::Speaker(VoiceSource source, Report report) : state_(std::make_shared<State>()) {
   const Clock::time_point start = Clock::now();
   state_->busy_since = start;
-  voice_thread_ = std::thread(speak, state_, std::move(source.open), nullptr, report);
-  open_watch_ =
-      std::thread(watchOpening, state_, start + kOpenBound, std::move(source.unanswered), std::move(report));
+  open_watch_ = std::thread(watchOpening, state_, start + kOpenBound, std::move(source.unanswered), report);
+  try {
+    voice_thread_ = std::thread(speak, state_, std::move(source.open), nullptr, std::move(report));
+  } catch (...) {
+    {
+      const std::lock_guard lock(state_->mutex);
+      state_->closing = true;
+    }
+    state_->changed.notify_all();
+    open_watch_.join();
+    throw;
+  }
 }
 
 Speaker::~Speaker() {
@@ -140,7 +149,7 @@ void Speaker::speak(std::shared_ptr<State> state, std::function<VoiceOpening()> 
                     std::unique_ptr<Voice> voice, Report report) {
   // The program's stop signals belong to its main thread.
   blockAsynchronousSignals();
-  if (!voice) {
+  if (!voice && open) {
     VoiceOpening opening = open();
     std::string failure;
     {
