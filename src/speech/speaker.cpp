@@ -147,9 +147,9 @@ void Speaker::queue(Utterance::Kind kind, std::string_view text) {
 
 void Speaker::speak(std::shared_ptr<State> state, std::function<VoiceOpening()> open,
                     std::unique_ptr<Voice> voice, Report report) {
-  // The program's stop signals belong to its main thread.
-  blockAsynchronousSignals();
   if (!voice && open) {
+    // With the signal mask of the thread that made the speaker, as if opened there: a server
+    // started for the voice inherits it.
     VoiceOpening opening = open();
     std::string failure;
     {
@@ -172,6 +172,8 @@ void Speaker::speak(std::shared_ptr<State> state, std::function<VoiceOpening()> 
       report(failure);
     }
   }
+  // The program's stop signals belong to its main thread.
+  blockAsynchronousSignals();
   if (voice) {
     std::unique_lock lock(state->mutex);
     for (;;) {

@@ -40,9 +40,9 @@ struct VoiceOpening {
   std::string failure;
 };
 
-// Where a voice comes from. `open` is called on the speaker's thread and may block as a voice's
-// calls may; `unanswered` is the line that says why there is no voice when it has not returned in
-// time.
+// Where a voice comes from. `open` is called on the speaker's thread, with the signal mask of the
+// thread that made the speaker, and may block as a voice's calls may; `unanswered` is the line that
+// says why there is no voice when it has not returned in time.
 struct VoiceSource {
   std::function<VoiceOpening()> open;
   std::string unanswered;

@@ -111,10 +111,10 @@ VoiceOpening openVoice() {
   SpdConnection* connection = openConnection(library, false, reason);
   if (connection == nullptr) {
     // No server listens: the library starts one, as its configuration allows. That server inherits
-    // this thread's signal mask, and must be stoppable as any server is, so the program's stop
-    // signals are let through while it starts. One that comes meanwhile may end the program here
-    // rather than through the main thread: with the same status, and a window has nothing to give
-    // back. A server that listens already is waited for with them blocked.
+    // this thread's signal mask (the main thread's), and must be stoppable as any server is, so the
+    // program's stop signals are let through while it starts. One that comes meanwhile may end the
+    // program here rather than through the main thread: with the same status, and a window has
+    // nothing to give back. A server that listens already is waited for with them blocked.
     const sigset_t stop_signals = stopSignalSet();
     sigset_t mask;
     pthread_sigmask(SIG_UNBLOCK, &stop_signals, &mask);
