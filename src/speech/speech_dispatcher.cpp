@@ -57,6 +57,11 @@ bool find(void* handle, const char* name, Function& function) {
   return function != nullptr;
 }
 
+// A server that hangs holds the speaker's thread inside the library, for good: the program may end
+// with it there. The thread uses nothing but its own copy of the functions, the connection and the
+// library, which is never unloaded. libspeechd 0.11 reads its replies through a stdio stream, whose
+// lock that thread then holds; exit() of the C library here (glibc 2.36) flushes the streams
+// without taking their locks, so it does not wait for that one.
 class SpeechDispatcherVoice final : public Voice {
  public:
   SpeechDispatcherVoice(const Library& library, SpdConnection* connection)
