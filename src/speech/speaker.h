@@ -63,9 +63,10 @@ class Speaker final : public TranscriptSink {
   // output modules before it listens) within a fraction of a second; the title and the first
   // question, held meanwhile, are then still what the screen shows. Longer, the server has hung.
   static constexpr std::chrono::milliseconds kOpenBound{2000};
-  // How long the end waits for a call of the voice: a line handed to a speech server that works
-  // returns within milliseconds, so this is only ever spent on one that has hung, and a player
-  // closing the window would notice more.
+  // How long the end waits for speech in flight: for no call of the voice past this long from its
+  // start, and for all of them together no longer than this. A line handed to a speech server that
+  // works returns within milliseconds, so only a hung one takes it; much more, and a player closing
+  // the window would notice.
   static constexpr std::chrono::milliseconds kLeaveBound{500};
 
   // Reports, once, why there is no voice: one line.
