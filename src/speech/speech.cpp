@@ -9,12 +9,8 @@
 namespace vellora::speech {
 
 std::unique_ptr<TranscriptSink> openSpeech() {
-  VoiceOpening opening = openSpeechDispatcher();
-  if (!opening.voice) {
-    writeAll(STDERR_FILENO, opening.failure + "\n");
-    return nullptr;
-  }
-  return std::make_unique<Speaker>(std::move(opening.voice));
+  return std::make_unique<Speaker>(speechDispatcher(),
+                                   [](const std::string& line) { writeAll(STDERR_FILENO, line + "\n"); });
 }
 
 }  // namespace vellora::speech

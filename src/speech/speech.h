@@ -6,9 +6,11 @@
 
 namespace vellora::speech {
 
-// The transcript spoken through speech-dispatcher (libspeechd, loaded now; the server is started
-// as its own configuration allows, and SPEECHD_ADDRESS names another). Nothing, with one line on
-// standard error that says why, when it cannot be reached: the game then plays without speech.
+// The transcript spoken through speech-dispatcher (libspeechd, loaded at run time; the server is
+// started as its own configuration allows, and SPEECHD_ADDRESS names another). Returns at once:
+// the speaker's thread loads the library and reaches the server while the game starts. When that
+// fails, or takes longer than Speaker::kOpenBound, one line on standard error says why and the game
+// plays on without speech.
 std::unique_ptr<TranscriptSink> openSpeech();
 
 }  // namespace vellora::speech

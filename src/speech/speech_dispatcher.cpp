@@ -57,6 +57,11 @@ bool find(void* handle, const char* name, Function& function) {
   return function != nullptr;
 }
 
+// A server that hangs holds the speaker's thread inside the library, for good: the program may end
+// with it there. The thread uses nothing but its own copy of the functions, the connection and the
+// library, which is never unloaded. libspeechd 0.11 reads its replies through a stdio stream, whose
+// lock that thread then holds; exit() of the C library here (glibc 2.36) flushes the streams
+// without taking their locks, so it does not wait for that one.
 class SpeechDispatcherVoice final : public Voice {
  public:
   SpeechDispatcherVoice(const Library& library, SpdConnection* connection)
@@ -85,9 +90,17 @@ class SpeechDispatcherVoice final : public Voice {
   SpdConnection* const connection_;
 };
 
-}  // namespace
+// A connection to the server, or the library's reason why there is none.
+SpdConnection* openConnection(const Library& library, bool autospawn, std::string& reason) {
+  char* error = nullptr;
+  SpdConnection* connection =
+      library.open2("vellora", "main", nullptr, kModeSingle, nullptr, autospawn ? 1 : 0, &error);
+  reason = error != nullptr ? oneLine(error) : "";
+  std::free(error);
+  return connection;
+}
 
-VoiceOpening openSpeechDispatcher() {
+VoiceOpening openVoice() {
   // Never closed: the library's own dependencies keep state for the whole process.
   void* handle = ::dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) {
@@ -99,25 +112,31 @@ VoiceOpening openSpeechDispatcher() {
       !find(handle, "spd_char", library.say_char) || !find(handle, "spd_close", library.close)) {
     return {nullptr, std::string("vellora: no speech: ") + kLibrary + " is not the library it should be"};
   }
-  char* error = nullptr;
-  SpdConnection* connection = nullptr;
-  {
-    // The server that the library may start for the session inherits this thread's signal mask,
-    // and must be stoppable as any server is: the program's stop signals are let through while it
-    // opens. Nothing else is running yet that one of them could interrupt.
+  std::string reason;
+  SpdConnection* connection = openConnection(library, false, reason);
+  if (connection == nullptr) {
+    // No server listens: the library starts one, as its configuration allows. That server inherits
+    // this thread's signal mask (the main thread's), and must be stoppable as any server is, so the
+    // program's stop signals are let through while it starts. One that comes meanwhile may end the
+    // program here rather than through the main thread: with the same status, and a window has
+    // nothing to give back. A server that listens already is waited for with them blocked.
     const sigset_t stop_signals = stopSignalSet();
     sigset_t mask;
     pthread_sigmask(SIG_UNBLOCK, &stop_signals, &mask);
-    connection = library.open2("vellora", "main", nullptr, kModeSingle, nullptr, 1, &error);
+    connection = openConnection(library, true, reason);
     pthread_sigmask(SIG_SETMASK, &mask, nullptr);
   }
-  const std::string reason = error != nullptr ? oneLine(error) : "";
-  std::free(error);
   if (connection == nullptr) {
     return {nullptr, "vellora: no speech: speech-dispatcher cannot be reached" +
                          (reason.empty() ? std::string() : " (" + reason + ")")};
   }
   return {std::make_unique<SpeechDispatcherVoice>(library, connection), ""};
+}
+
+}  // namespace
+
+VoiceSource speechDispatcher() {
+  return {openVoice, "vellora: no speech: speech-dispatcher does not answer"};
 }
 
 }  // namespace vellora::speech

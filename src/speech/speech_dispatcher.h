@@ -1,20 +1,13 @@
 #pragma once
 
-#include <memory>
-#include <string>
-
 #include "speech/speaker.h"
 
 namespace vellora::speech {
 
-// A voice of speech-dispatcher: one connection of this program's own, in single-thread mode, used
-// by the speaker's thread alone. Lines are queued as messages, which nothing but the user's own
-// important ones interrupts; the typed keys are text, which the next line may cut short.
-struct VoiceOpening {
-  std::unique_ptr<Voice> voice;
-  // Why there is none: one line.
-  std::string failure;
-};
-VoiceOpening openSpeechDispatcher();
+// A voice of speech-dispatcher: one connection of this program's own, in single-thread mode,
+// opened and used by the speaker's thread alone. Lines are queued as messages, which nothing but
+// the user's own important ones interrupts; the typed keys are text, which the next line may cut
+// short.
+VoiceSource speechDispatcher();
 
 }  // namespace vellora::speech
