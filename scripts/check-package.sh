@@ -50,6 +50,10 @@ if [ "$("$unpacked/usr/games/vellora" --version 2>&1)" != "vellora $version" ]; 
   echo "the packaged program does not report version $version" >&2
   fail=1
 fi
+if ! gzip -dc "$unpacked/usr/share/man/man6/vellora.6.gz" | sed -n 1p | grep -qF "\"Vellora $version\""; then
+  echo "the packaged manual does not name version $version" >&2
+  fail=1
+fi
 
 # Hardened as Debian builds its packages. Debian 12's C start-up files carry no mark of indirect
 # branch tracking, so the linker leaves it off every program linked here, whatever the game's own
