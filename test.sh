@@ -38,8 +38,11 @@ if [ -x fuzz/run.sh ]; then
   fuzz/run.sh
 fi
 
-# The Debian package from the release build: what it holds and what it depends on.
+# The Debian package from the release build: what it holds and what it depends on, and that its
+# program is hardened.
 scripts/check-package.sh
+# The same package and site from a copy in another folder, byte for byte.
+scripts/check-reproducible.sh
 
 # A plain configure with the test packages hidden from CMake still builds the game, and says what is off.
 scripts/check-plain-build.sh

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the release build and checks what it holds and what it depends
-# on, then runs the packaged program from an unpacked copy; checks its desktop entry and metainfo as
-# desktops and software centres read them, the package as Debian's lintian does, and that the
-# Flatpak manifest reads.
+# on, then runs the packaged program from an unpacked copy; checks that the program is hardened as
+# Debian's hardening-check sees it, its desktop entry and metainfo as desktops and software centres
+# read them, the package as Debian's lintian does, and that the Flatpak manifest reads.
 # Usage: scripts/check-package.sh [BUILD_DIR]   (default build/release, configured and built here)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -50,6 +50,15 @@ if [ "$("$unpacked/usr/games/vellora" --version 2>&1)" != "vellora $version" ]; 
   echo "the packaged program does not report version $version" >&2
   fail=1
 fi
+if ! gzip -dc "$unpacked/usr/share/man/man6/vellora.6.gz" | sed -n 1p | grep -qF "\"Vellora $version\""; then
+  echo "the packaged manual does not name version $version" >&2
+  fail=1
+fi
+
+# Hardened as Debian builds its packages. Debian 12's C start-up files carry no mark of indirect
+# branch tracking, so the linker leaves it off every program linked here, whatever the game's own
+# code is compiled with: the control-flow line is shown, not required.
+hardening-check --nocfprotection "$unpacked/usr/games/vellora" || fail=1
 
 desktop=$unpacked/usr/share/applications/$id.desktop
 metainfo=$unpacked/usr/share/metainfo/$id.metainfo.xml
@@ -87,8 +96,13 @@ if [ -f "$metainfo" ]; then
   fi
 fi
 
-# lintian fails on errors; what else it says is shown.
-lintian --fail-on error --info "$deb" 2> >(grep -v 'running with root privileges' >&2) || fail=1
+# lintian fails on errors and on any hardening tag; what else it says is shown.
+lintian_tags=$(lintian --fail-on error --display-info "$deb" 2> >(grep -v 'running with root privileges' >&2)) || fail=1
+[ -z "$lintian_tags" ] || printf '%s\n' "$lintian_tags"
+if grep -q ' hardening-' <<<"$lintian_tags"; then
+  echo "lintian finds the packaged program not hardened" >&2
+  fail=1
+fi
 
 python3 - "flatpak/$id.yml" "$id" <<'EOF' || fail=1
 import sys

@@ -35,11 +35,12 @@ VELLORA_BUILD_PACKAGES=(build-essential cmake pkg-config libncurses-dev libsdl2-
 VELLORA_WEB_PACKAGES=(build-essential cmake emscripten console-data python3 libpng-dev)
 # What the test suite needs on top.
 # dpkg-dev and file: cpack reads the package's dependencies off the binary with dpkg-shlibdeps; the
-# package is then checked as Debian (lintian) and software centres (appstream) read it, and the
-# Flatpak manifest is read with python3-yaml.
+# package is then checked as Debian (lintian, and devscripts' hardening-check) and software centres
+# (appstream) read it, and the Flatpak manifest is read with python3-yaml. diffoscope shows what
+# differs when two builds of the package or the site are not the same.
 # The window's tests: a private X server typed at with xdotool, and Xlib to read its screen back.
 VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang libclang-rt-14-dev
-  xvfb xdotool libx11-dev dpkg-dev file desktop-file-utils lintian appstream python3-yaml
+  xvfb xdotool libx11-dev dpkg-dev file desktop-file-utils lintian devscripts appstream python3-yaml diffoscope-minimal
   # The browser test: headless Chromium over the DevTools protocol; the sound tests record a
   # private PulseAudio server.
   chromium python3-websockets pulseaudio pulseaudio-utils

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -201,6 +202,10 @@ const GameCase kGames[] = {
     // Five cards win at once, and the rounds go on until one is lost.
     {"FiveCardsThenOn", {0, 0, 20}, {20}, {{9, 3, 2, 5, 2}, {8, 3, 8, 6, 2}}, {100, 200, 400, 800, 1600}},
 };
+
+void PrintTo(const GameCase& c, std::ostream* out) {
+  *out << c.name << " at " << c.time.text();
+}
 
 class ScreenReaderGame : public testing::TestWithParam<GameCase> {};
 

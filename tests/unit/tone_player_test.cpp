@@ -8,6 +8,7 @@
 #include <future>
 #include <limits>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +72,10 @@ struct RecordingListener final : TickListener {
 
 enum class DriveKind { manual, clocked };
 
+void PrintTo(DriveKind drive, std::ostream* out) {
+  *out << (drive == DriveKind::manual ? "manual" : "clocked");
+}
+
 // A player whose waits run the ticks on the game's own thread, with no sleeping: on the manual
 // drive, or on the clocked drive with a virtual clock that a sleep moves on.
 struct DrivenPlayer {
@@ -106,9 +111,7 @@ class TonePlayerOnEachDrive : public testing::TestWithParam<DriveKind> {};
 
 INSTANTIATE_TEST_SUITE_P(Drives, TonePlayerOnEachDrive,
                          testing::Values(DriveKind::manual, DriveKind::clocked),
-                         [](const testing::TestParamInfo<DriveKind>& info) {
-                           return std::string(info.param == DriveKind::manual ? "manual" : "clocked");
-                         });
+                         testing::PrintToStringParamName());
 
 // A player with two short tones queued and not yet started: any call that has to wait for them runs
 // ticks, so the table also shows whether each call waited before it returned or failed.
