@@ -1,4 +1,4 @@
-#include "window/key_decoder.h"
+#include "window/key_mapper.h"
 
 #include <gtest/gtest.h>
 
@@ -51,15 +51,14 @@ struct Result {
 
 // As the window hands them over: a key event with the text event that follows it.
 Result decode(const std::vector<Event>& events) {
-  KeyDecoder decoder;
+  KeyMapper decoder;
   Result result;
   for (auto event = events.begin(); event != events.end(); ++event) {
     switch (event->kind) {
       case Event::Kind::down: {
         const auto next = event + 1;
         const bool typed = next != events.end() && next->kind == Event::Kind::text;
-        const KeyDecoder::Decoded decoded =
-            decoder.keyDown(event->key, event->repeat, typed ? next->text : "");
+        const KeyMapper::Mapped decoded = decoder.keyDown(event->key, event->repeat, typed ? next->text : "");
         result.keys.insert(result.keys.end(), decoded.keys.begin(), decoded.keys.end());
         result.fullscreen = result.fullscreen || decoded.toggle_fullscreen;
         event += typed ? 1 : 0;
@@ -71,7 +70,7 @@ Result decode(const std::vector<Event>& events) {
         }
         break;
       case Event::Kind::text:
-        for (const Key key : KeyDecoder::text(event->text)) {
+        for (const Key key : KeyMapper::text(event->text)) {
           result.keys.push_back(key);
         }
         break;
@@ -100,7 +99,7 @@ constexpr Uint16 kAlt = KMOD_LALT;
 constexpr Uint16 kShift = KMOD_LSHIFT;
 constexpr Uint16 kNum = KMOD_NUM;
 
-TEST(KeyDecoder, CharactersComeFromTheTextInCodePage437) {
+TEST(KeyMapper, CharactersComeFromTheTextInCodePage437) {
   check({
       {"a letter", {down('a'), text("a")}, {Key::chr('a')}},
       {"Shift with a letter", {down(SDLK_LSHIFT, kShift), down('a', kShift), text("A")}, {Key::chr('A')}},
@@ -122,7 +121,7 @@ TEST(KeyDecoder, CharactersComeFromTheTextInCodePage437) {
   });
 }
 
-TEST(KeyDecoder, CtrlAndAltCombinationsTypeNoTextOfTheirOwn) {
+TEST(KeyMapper, CtrlAndAltCombinationsTypeNoTextOfTheirOwn) {
   check({
       {"Ctrl+A", {down('a', kCtrl), text("a")}, {Key::chr(1)}},
       {"Ctrl+Shift+Z", {down('z', kCtrl | kShift)}, {Key::chr(26)}},
@@ -146,7 +145,7 @@ TEST(KeyDecoder, CtrlAndAltCombinationsTypeNoTextOfTheirOwn) {
   });
 }
 
-TEST(KeyDecoder, EditingKeysAndTheirCtrlForms) {
+TEST(KeyMapper, EditingKeysAndTheirCtrlForms) {
   check({
       {"Enter", {down(SDLK_RETURN)}, {Key::chr(13)}},
       {"Ctrl+Enter", {down(SDLK_RETURN, kCtrl)}, {Key::chr(10)}},
@@ -184,7 +183,7 @@ TEST(KeyDecoder, EditingKeysAndTheirCtrlForms) {
   });
 }
 
-TEST(KeyDecoder, FunctionKeysWithAndWithoutModifiers) {
+TEST(KeyMapper, FunctionKeysWithAndWithoutModifiers) {
   check({
       {"F1", {down(SDLK_F1)}, {Key::of(KeyKind::function, 1)}},
       {"F12", {down(SDLK_F12)}, {Key::of(KeyKind::function, 12)}},
@@ -195,7 +194,7 @@ TEST(KeyDecoder, FunctionKeysWithAndWithoutModifiers) {
   });
 }
 
-TEST(KeyDecoder, TheKeypadTypesTheTextOfItsPressAndIsACursorKeyWithout) {
+TEST(KeyMapper, TheKeypadTypesTheTextOfItsPressAndIsACursorKeyWithout) {
   check({
       {"a digit", {down(SDLK_KP_1, kNum), text("1")}, {Key::chr('1')}},
       {"a digit whatever SDL thinks of Num Lock", {down(SDLK_KP_2), text("2")}, {Key::chr('2')}},
@@ -231,7 +230,7 @@ TEST(KeyDecoder, TheKeypadTypesTheTextOfItsPressAndIsACursorKeyWithout) {
 
 // Which PC key a press was: the layout names the keys without characters and the letters; other
 // keys go by their place.
-TEST(KeyDecoder, KeysByTheLayoutsNamesAndLettersAndOtherwiseByPlace) {
+TEST(KeyMapper, KeysByTheLayoutsNamesAndLettersAndOtherwiseByPlace) {
   const auto at = [](SDL_Keycode sym, SDL_Scancode place, Uint16 mod) {
     Event event = down(sym, mod);
     event.key.scancode = place;
@@ -249,7 +248,7 @@ TEST(KeyDecoder, KeysByTheLayoutsNamesAndLettersAndOtherwiseByPlace) {
   });
 }
 
-TEST(KeyDecoder, AltWithKeypadDigitsTypesTheCodeWhenAltIsReleased) {
+TEST(KeyMapper, AltWithKeypadDigitsTypesTheCodeWhenAltIsReleased) {
   const auto altCode = [](std::vector<SDL_Keycode> digits, Uint16 lock = kNum) {
     std::vector<Event> events = {down(SDLK_LALT, kAlt)};
     for (const SDL_Keycode digit : digits) {
@@ -284,7 +283,7 @@ TEST(KeyDecoder, AltWithKeypadDigitsTypesTheCodeWhenAltIsReleased) {
   });
 }
 
-TEST(KeyDecoder, AltEnterSwitchesFullscreenAndIsNoKey) {
+TEST(KeyMapper, AltEnterSwitchesFullscreenAndIsNoKey) {
   for (const SDL_Keycode alt : {SDLK_LALT, SDLK_RALT}) {
     const Uint16 mod = alt == SDLK_LALT ? KMOD_LALT : KMOD_RALT;
     const Result result = decode({down(alt, mod), down(SDLK_RETURN, mod), up(SDLK_RETURN, mod), up(alt)});
