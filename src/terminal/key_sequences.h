@@ -24,8 +24,8 @@ struct KeySequence {
 // taught each one it does not know yet, so that it decodes them as it does the described keys.
 std::span<const KeySequence> commonKeySequences();
 
-// The modifiers of xterm's modifier parameter: 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8, where Meta is
-// taken for Alt, which is what terminals make of the Alt key when asked to.
+// The modifiers of xterm's modifier parameter, 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8. Meta counts
+// as Alt: the PC has no Meta key, and terminals can be set to report Alt as Meta.
 PcModifiers xtermModifiers(int parameter);
 
 // The function key F`number`, 1 to 12.

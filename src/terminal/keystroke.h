@@ -13,7 +13,7 @@ namespace vellora::terminal {
 // the game gets of it is the PC keyboard's business, as for the window and the page.
 struct Keystroke {
   PcKey key = PcKey::none;  // none for a character
-  PcModifiers modifiers;
+  PcModifiers modifiers = {};
   char32_t character = 0;  // Unicode; 0 for a key
 
   static constexpr Keystroke pressed(PcKey key, PcModifiers modifiers = {}) { return {key, modifiers, 0}; }
