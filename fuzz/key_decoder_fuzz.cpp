@@ -1,13 +1,17 @@
-// Fuzzes the terminal's key decoder directly: a mix of things typed (plain characters, escape
-// sequences nobody decoded, sequences broken off or longer than any key's, keys the terminal
-// library decoded, characters of the code page in UTF-8, characters left unfinished, bytes that
-// start no character, a lone Esc) arrives on a virtual clock, each one's bytes with gaps a terminal
-// leaves inside one key, and with any pause between them. The reader sometimes takes its time
-// between two items that arrived together (the game handles the keys it got before it reads on).
-// Each thing typed must come out as exactly one key, and no byte of an escape sequence may ever
-// turn up as a typed character: the characters that come out are exactly the ones typed, in order.
-// Plain characters, code page characters, decoded keys and the lone Esc must come out as
-// themselves.
+// Fuzzes the terminal's key decoder, and the PC keyboard behind it: a mix of things typed (plain
+// characters and control codes, escape sequences nobody decoded, sequences broken off or longer
+// than any key's, keys the terminal library decoded, characters of the code page in UTF-8,
+// characters left unfinished, bytes that start no character, a lone Esc) arrives on a virtual
+// clock, each one's bytes with gaps a terminal leaves inside one key, and with any pause between
+// them. The reader sometimes takes its time between two items that arrived together (the game
+// handles the keys it got before it reads on). Each thing typed must come out as exactly one
+// keystroke, decoded keys as their keystrokes, and the game's key for it goes through the PC
+// keyboard: no byte of an escape sequence may ever turn up as a typed character, so the characters
+// the game gets are exactly the ones typed, in order, and plain characters, control codes, code page
+// characters and the lone Esc reach it as themselves. The PC keyboard, fed every keystroke as one
+// keyboard, gives each press one key at most and only when it takes the press, its state never
+// changes what a press gives, and the code typed with Alt on the keypad (Esc before the keypad's
+// keys) is the one its digits make.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -17,26 +21,65 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
-#include "text/cp437.h"
 #include "keyboard/keys.h"
+#include "keyboard/pc_keyboard.h"
 #include "terminal/key_decoder.h"
 #include "terminal/key_sequences.h"
+#include "terminal/keystroke.h"
+#include "text/cp437.h"
 
 namespace {
 
 using vellora::Key;
 using vellora::KeyKind;
+using vellora::PcKey;
+using vellora::PcKeyboard;
+using vellora::PcKeys;
+using vellora::PcPress;
 using vellora::terminal::KeyDecoder;
+using vellora::terminal::Keystroke;
 using vellora::terminal::RawInput;
 
-constexpr int kHomeCode = 0x106;
-constexpr int kF5Code = 0x10D;
+// Key codes as the terminal library hands them over, and what they stand for: keys, keypad digits
+// (as descriptions bind the keypad's corners and middle), a character (the keypad's 0 in
+// application mode) and a control character (a description's key bound to ^Z).
+struct KeyCode {
+  int code;
+  Keystroke keystroke;
+};
+const KeyCode kKeyCodes[] = {
+    {0x106, Keystroke::pressed(PcKey::home)},        {0x10D, Keystroke::pressed(PcKey::f5)},
+    {0x1C1, Keystroke::pressed(PcKey::kp7)},         {0x1C3, Keystroke::pressed(PcKey::kp9)},
+    {0x1C5, Keystroke::pressed(PcKey::kp5)},         {0x1C7, Keystroke::pressed(PcKey::kp1)},
+    {0x1C9, Keystroke::pressed(PcKey::kp3)},         {0x1F0, Keystroke::typed('0')},
+    {0x1F1, vellora::terminal::keystrokeOfByte(26)},
+};
 constexpr int kUnboundCode = 0x1FF;
+
+// The digit of a keypad key, or -1.
+int keypadDigit(PcKey key) {
+  switch (key) {
+    case PcKey::kp7:
+      return 7;
+    case PcKey::kp9:
+      return 9;
+    case PcKey::kp5:
+      return 5;
+    case PcKey::kp1:
+      return 1;
+    case PcKey::kp3:
+      return 3;
+    default:
+      return -1;
+  }
+}
 
 // The longest a terminal leaves between two bytes of one key, and a pause that surely ends a key.
 constexpr int kWithinKeyMs = 24;
@@ -50,16 +93,20 @@ enum class Ending : std::uint8_t {
   characterOpen,  // an unfinished character: only a byte that continues none may follow within its gap
 };
 
-// One thing typed: its items, each with the time it arrives after the previous one, and the key it
-// must decode to (none where only "one key, no character of it" is known).
+// One thing typed: its items, each with the time it arrives after the previous one, the keystroke
+// it must decode to or the key the game must get for it (none where only "one key, no character of
+// it" is known).
 struct Token {
   std::vector<RawInput> items;
   std::vector<int> gaps_ms;
   // For an item that arrives with the one before it: how long the reader takes before it reads it.
   std::vector<int> read_delays_ms;
+  std::optional<Keystroke> keystroke;
   std::optional<Key> key;
   bool sequence = false;  // must not come out as a character
   Ending ending = Ending::whole;
+  // Alt is let go after it: the PC keyboard hands over the code typed on the keypad, if any.
+  bool alt_released = false;
 };
 
 // What the decoder was told, for the failure report: "1b@5" an item at 5 ms (bytes in hex, key
@@ -90,15 +137,14 @@ void addBytes(Token& token, const std::string& bytes, FuzzedDataProvider& in, bo
 
 Token plainToken(FuzzedDataProvider& in) {
   Token token;
-  // Printable ASCII, Enter, Tab and Backspace (DEL): bytes that stand for themselves.
-  const auto pick = in.ConsumeIntegralInRange<int>(0, 97);
-  if (pick == 95) {
-    addBytes(token, "\r", in, false);
-    token.key = Key::chr(13);
-  } else if (pick == 96) {
-    addBytes(token, "\t", in, false);
-    token.key = Key::chr(9);
-  } else if (pick == 97) {
+  // Printable ASCII, the control codes but Esc, and Backspace (DEL): bytes that stand for
+  // themselves, as terminals send Ctrl with a letter, Enter and Tab. ^H and DEL are Backspace.
+  const auto pick = in.ConsumeIntegralInRange<int>(0, 95 + 32);
+  if (pick >= 95 && pick < 95 + 32 && pick - 95 != 27) {
+    const auto code = static_cast<std::uint8_t>(pick - 95);
+    addBytes(token, std::string(1, static_cast<char>(code)), in, false);
+    token.key = code == 8 ? Key::of(KeyKind::backspace) : Key::chr(code);
+  } else if (pick >= 95) {
     addBytes(token, "\x7f", in, false);
     token.key = Key::of(KeyKind::backspace);
   } else {
@@ -211,18 +257,18 @@ Token keyCodeToken(FuzzedDataProvider& in) {
     addItem(token, RawInput::byte(27), 0, in);
   }
   int code = kUnboundCode;
-  switch (in.ConsumeIntegralInRange(0, 2)) {
-    case 0:
-      code = kHomeCode;
-      token.key = after_esc ? Key::of(KeyKind::unknown) : Key::of(KeyKind::home);
-      break;
-    case 1:
-      code = kF5Code;
-      token.key = Key::of(after_esc ? KeyKind::modifiedFunction : KeyKind::function, 5);
-      break;
-    default:
-      token.key = Key::of(KeyKind::unknown);
-      break;
+  token.keystroke = Keystroke::unknown();
+  if (const std::size_t pick = in.ConsumeIntegralInRange<std::size_t>(0, std::size(kKeyCodes));
+      pick < std::size(kKeyCodes)) {
+    code = kKeyCodes[pick].code;
+    token.keystroke = kKeyCodes[pick].keystroke;
+    if (after_esc) {
+      // Esc before it is Alt with the key; a code that types a character has no key to hold it with.
+      token.keystroke->modifiers.alt = true;
+      if (token.keystroke->key == PcKey::none) {
+        token.keystroke = Keystroke::unknown();
+      }
+    }
   }
   // A key the terminal library decoded arrives with the Esc before it.
   addItem(token, RawInput::keyCode(code), 0, in);
@@ -327,6 +373,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tokens.push_back(loneEscToken(in));
         break;
     }
+    tokens.back().alt_released = in.ConsumeIntegralInRange(0, 3) == 0;
     // Only what arrives together with an Esc can belong to it: whatever follows a lone Esc comes
     // later. What follows a thing left open comes after its gap, unless it cannot belong to it.
     if (!pauses_ms.empty()) {
@@ -347,8 +394,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool at_once = tokens.size() == 1 || mayFollowAtOnce(tokens[tokens.size() - 2], sentinel);
   pauses_ms.push_back(std::max(in.ConsumeIntegralInRange(1, 100), at_once ? 1 : kPastKeyMs));
 
-  KeyDecoder decoder({{kHomeCode, Key::of(KeyKind::home)}, {kF5Code, Key::of(KeyKind::function, 5)}});
-  std::vector<Key> keys;
+  std::unordered_map<int, Keystroke> key_codes;
+  for (const KeyCode& code : kKeyCodes) {
+    key_codes.emplace(code.code, code.keystroke);
+  }
+  KeyDecoder decoder(key_codes);
+  std::vector<Keystroke> keystrokes;
   std::string trace;
   int now_ms = 0;
   const auto at = [](int ms) { return KeyDecoder::Time{} + std::chrono::milliseconds(ms); };
@@ -373,8 +424,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     trace += text + std::to_string(now_ms) + " ";
   };
   const auto collect = [&] {
-    while (const std::optional<Key> key = decoder.take()) {
-      keys.push_back(*key);
+    while (const std::optional<Keystroke> keystroke = decoder.take()) {
+      keystrokes.push_back(*keystroke);
     }
   };
   for (std::size_t t = 0; t < tokens.size(); ++t) {
@@ -396,21 +447,64 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     decoder.expire(*deadline);
   }
   collect();
+  if (keystrokes.size() != tokens.size()) {
+    fail(keystrokes.size() < tokens.size() ? "fewer keys than typed: a sequence swallowed what followed it"
+                                           : "more keys than typed: something came out in pieces",
+         trace);
+  }
 
+  // The game's keys, through one PC keyboard as a front end keeps it, and the code its Alt and
+  // keypad digits make so far.
+  PcKeyboard keyboard;
+  std::optional<unsigned> alt_code;
+  std::vector<Key> keys;
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
+    const Keystroke& keystroke = keystrokes[t];
+    if (tokens[t].keystroke && !(keystroke == *tokens[t].keystroke)) {
+      fail("a decoded key did not come out as its keystroke", trace);
+    }
+    const Key key = vellora::terminal::gameKey(keystroke);
+    if (const std::optional<PcPress> press = vellora::terminal::pcPress(keystroke)) {
+      const PcKeys got = keyboard.press(*press);
+      if (got.keys.size() > 1 || (!got.keys.empty() && !got.taken)) {
+        fail("the PC keyboard gave a press more than one key, or keys it did not take", trace);
+      }
+      if (!(key == (got.keys.empty() ? Key::of(KeyKind::unknown) : got.keys.front()))) {
+        fail("what the PC keyboard gives for a press depends on what came before", trace);
+      }
+      if (const int digit = keypadDigit(press->key); digit >= 0 && press->modifiers.alt) {
+        if (!got.taken || !got.keys.empty()) {
+          fail("a keypad digit with Alt was not taken for the code", trace);
+        }
+        alt_code = (alt_code.value_or(0) * 10 + static_cast<unsigned>(digit)) % 256;
+      } else {
+        alt_code.reset();
+      }
+    }
+    if (tokens[t].alt_released) {
+      const std::optional<Key> released = keyboard.altReleased();
+      const bool types = alt_code && *alt_code != 0 && *alt_code != 224 && *alt_code != 240;
+      if (types ? !(released == Key::chr(static_cast<std::uint8_t>(*alt_code))) : released.has_value()) {
+        fail("releasing Alt did not type the code of the keypad digits typed with it", trace);
+      }
+      alt_code.reset();
+    }
+    keys.push_back(key);
+  }
+
+  // What was typed: the keys typed as themselves, and the decoded keys as the keystrokes they stand
+  // for (a code that types a character is a character typed).
   std::vector<Key> typed;
   for (const Token& token : tokens) {
     if (token.key) {
       typed.push_back(*token.key);
+    } else if (token.keystroke) {
+      typed.push_back(vellora::terminal::gameKey(*token.keystroke));
     }
   }
   if (characters(keys) != characters(typed)) {
     trace += "\ncharacters typed: " + characters(typed) + "\ncharacters out:   " + characters(keys);
     fail("the characters that came out are not the ones typed: a piece of a sequence was typed", trace);
-  }
-  if (keys.size() != tokens.size()) {
-    fail(keys.size() < tokens.size() ? "fewer keys than typed: a sequence swallowed what followed it"
-                                     : "more keys than typed: something came out in pieces",
-         trace);
   }
   for (std::size_t t = 0; t < tokens.size(); ++t) {
     const Token& token = tokens[t];

@@ -321,10 +321,14 @@ std::vector<Key> PcKeyboard::typed(std::string_view utf8) {
   std::vector<Key> keys;
   for (Utf8Reader reader(utf8); !reader.done();) {
     const std::optional<char32_t> c = reader.next();
-    const std::optional<std::uint8_t> code = c ? unicodeToCp437(*c) : std::nullopt;
-    keys.push_back(code ? Key::chr(*code) : Key::of(KeyKind::unknown));
+    keys.push_back(c ? typed(*c) : Key::of(KeyKind::unknown));
   }
   return keys;
+}
+
+Key PcKeyboard::typed(char32_t character) {
+  const std::optional<std::uint8_t> code = unicodeToCp437(character);
+  return code ? Key::chr(*code) : Key::of(KeyKind::unknown);
 }
 
 std::optional<char32_t> PcKeyboard::onlyCharacter(std::string_view utf8) {

@@ -112,17 +112,19 @@ struct PcModifiers {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
+  friend bool operator==(const PcModifiers&, const PcModifiers&) = default;
 };
 
 // One press, as a front end saw it.
 struct PcPress {
   PcKey key = PcKey::none;
-  PcModifiers modifiers;
+  PcModifiers modifiers = {};
   // What the system typed with the press (UTF-8), following its keyboard layout: empty when it typed
   // nothing (a key without a character, a dead key, the keypad as cursor keys).
-  std::string_view text;
+  std::string_view text = {};
   // The key is held and the system repeats it.
   bool repeat = false;
+  friend bool operator==(const PcPress&, const PcPress&) = default;
 };
 
 // What a press gives the game.
@@ -150,6 +152,7 @@ class PcKeyboard {
   // Characters the system typed without a key of the PC's (an input tool, a character the layout
   // puts on a key of its own): each in code page 437, or a key no entry of the key table takes.
   static std::vector<Key> typed(std::string_view utf8);
+  static Key typed(char32_t character);
   // An ASCII letter or digit.
   static bool isLetterOrDigit(char32_t c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

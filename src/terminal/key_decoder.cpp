@@ -3,15 +3,14 @@
 #include <cwchar>
 #include <utility>
 
-#include "text/cp437.h"
-
 namespace vellora::terminal {
 namespace {
 
 constexpr std::uint8_t kEsc = 27;
 
-bool isLetterOrDigit(int ch) {
-  return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+// Esc and a letter or a digit: Alt with the key that types it.
+Keystroke altWith(int ch) {
+  return Keystroke::typed(static_cast<char32_t>(ch), {.alt = true});
 }
 
 // The control sequence syntax: parameter and intermediate bytes 0x20-0x3F, a final byte 0x40-0x7E.
@@ -24,7 +23,7 @@ bool isSequenceByte(int ch) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::unordered_map<int, Key> key_codes) : key_codes_(std::move(key_codes)) {}
+KeyDecoder::KeyDecoder(std::unordered_map<int, Keystroke> key_codes) : key_codes_(std::move(key_codes)) {}
 
 void KeyDecoder::push(RawInput item, Time now) {
   if (state_ == State::idle || !consume(item, now)) {
@@ -44,13 +43,13 @@ void KeyDecoder::interrupt() {
   }
 }
 
-std::optional<Key> KeyDecoder::take() {
+std::optional<Keystroke> KeyDecoder::take() {
   if (keys_.empty()) {
     return std::nullopt;
   }
-  const Key key = keys_.front();
+  const Keystroke keystroke = keys_.front();
   keys_.pop_front();
-  return key;
+  return keystroke;
 }
 
 std::optional<KeyDecoder::Time> KeyDecoder::deadline() const {
@@ -67,8 +66,8 @@ void KeyDecoder::clear() {
   multibyte_length_ = 0;
 }
 
-void KeyDecoder::emit(Key key) {
-  keys_.push_back(key);
+void KeyDecoder::emit(Keystroke keystroke) {
+  keys_.push_back(keystroke);
   state_ = State::idle;
 }
 
@@ -77,24 +76,22 @@ void KeyDecoder::waitFor(State state, Time last_item, std::chrono::milliseconds 
   deadline_ = last_item + gap;
 }
 
-Key KeyDecoder::keyForCode(int code) const {
+Keystroke KeyDecoder::keystrokeForCode(int code) const {
   const auto it = key_codes_.find(code);
-  return it == key_codes_.end() ? Key::of(KeyKind::unknown) : it->second;
+  return it == key_codes_.end() ? Keystroke::unknown() : it->second;
 }
 
 void KeyDecoder::startKey(RawInput item, Time now) {
   if (item.kind == RawInput::Kind::keyCode) {
-    emit(keyForCode(item.value));
+    emit(keystrokeForCode(item.value));
     return;
   }
   const int ch = item.value;
   if (ch == kEsc) {
     // Only what arrived together with the Esc can belong to it (see the class comment).
     waitFor(State::escape, now, std::chrono::milliseconds(0));
-  } else if (ch == 127 || ch == 8) {
-    emit(Key::of(KeyKind::backspace));
   } else if (ch < 0x80) {
-    emit(Key::chr(static_cast<std::uint8_t>(ch)));
+    emit(keystrokeOfByte(static_cast<std::uint8_t>(ch)));
   } else {
     multibyte_[0] = static_cast<char>(ch);
     multibyte_length_ = 1;
@@ -111,27 +108,30 @@ bool KeyDecoder::consume(RawInput item, Time now) {
       return false;
     case State::escape:
       if (is_key) {
-        // Esc before a whole sequence is Alt with that key; only function keys have Alt forms.
-        const Key key = keyForCode(ch);
-        const bool function = key.kind == KeyKind::function || key.kind == KeyKind::modifiedFunction;
-        emit(function ? Key::of(KeyKind::modifiedFunction, key.code) : Key::of(KeyKind::unknown));
+        // Esc before a whole sequence is Alt with that key. A code that types a character is no key
+        // to hold Alt with.
+        Keystroke keystroke = keystrokeForCode(ch);
+        keystroke.modifiers.alt = true;
+        emit(keystroke.key != PcKey::none ? keystroke : Keystroke::unknown());
       } else if (ch == '[') {
         waitFor(State::sequenceStart, now, kSequenceGap);
       } else if (ch == 'O') {
         ss3_parameters_ = false;
         waitFor(State::ss3, now, kSequenceGap);
       } else if (ch == kEsc) {
-        emit(Key::chr(kEsc));
+        emit(keystrokeOfByte(kEsc));
         return false;
       } else if (ch >= 0x80) {
         multibyte_[0] = static_cast<char>(ch);
         multibyte_length_ = 1;
         multibyte_after_escape_ = true;
         checkMultibyte(now);
-      } else if (isLetterOrDigit(ch)) {
-        emit(Key::of(KeyKind::alt, static_cast<std::uint8_t>(ch)));
+      } else if (PcKeyboard::isLetterOrDigit(static_cast<char32_t>(ch))) {
+        emit(altWith(ch));
       } else {
-        emit(Key::of(KeyKind::unknown));
+        // Terminals send Alt with a letter or a digit so; anything else after an Esc is taken for a
+        // sequence nobody knows.
+        emit(Keystroke::unknown());
       }
       return true;
     case State::sequenceStart:
@@ -144,20 +144,20 @@ bool KeyDecoder::consume(RawInput item, Time now) {
     case State::sequence:
       // A byte that cannot belong to a sequence ends it and is the next key.
       if (is_key || !isSequenceByte(ch)) {
-        emit(Key::of(KeyKind::unknown));
+        emit(Keystroke::unknown());
         return false;
       }
       // '$' ends rxvt's shifted editing keys. However long the sequence, it is swallowed up to its
       // final byte: none of it may be typed.
       if (isFinalByte(ch) || ch == '$') {
-        emit(Key::of(KeyKind::unknown));
+        emit(Keystroke::unknown());
       } else {
         waitFor(State::sequence, now, kSequenceGap);
       }
       return true;
     case State::linuxFunction:
       // Esc [ [ and one letter.
-      emit(Key::of(KeyKind::unknown));
+      emit(Keystroke::unknown());
       return !is_key && isFinalByte(ch);
     case State::ss3:
       // Optional digits, then one final byte.
@@ -166,7 +166,7 @@ bool KeyDecoder::consume(RawInput item, Time now) {
         return false;
       }
       if (isFinalByte(ch)) {
-        emit(Key::of(KeyKind::unknown));
+        emit(Keystroke::unknown());
       } else {
         ss3_parameters_ = true;
         waitFor(State::ss3, now, kSequenceGap);
@@ -176,7 +176,7 @@ bool KeyDecoder::consume(RawInput item, Time now) {
       // Only a continuation byte can continue the character; anything else ends it unfinished
       // and is the next key.
       if (is_key || ch < 0x80 || ch > 0xBF) {
-        emit(Key::of(KeyKind::unknown));
+        emit(Keystroke::unknown());
         return false;
       }
       multibyte_[multibyte_length_++] = static_cast<char>(ch);
@@ -194,18 +194,17 @@ void KeyDecoder::checkMultibyte(Time now) {
   const std::size_t result = std::mbrtowc(&wide, multibyte_.data(), multibyte_length_, &state);
   if (result == static_cast<std::size_t>(-2)) {
     if (multibyte_length_ == multibyte_.size()) {
-      emit(Key::of(KeyKind::unknown));
+      emit(Keystroke::unknown());
     } else {
       waitFor(State::multibyte, now, kSequenceGap);
     }
     return;
   }
   if (result == static_cast<std::size_t>(-1) || multibyte_after_escape_) {
-    emit(Key::of(KeyKind::unknown));
+    emit(Keystroke::unknown());
     return;
   }
-  const std::optional<std::uint8_t> code = unicodeToCp437(static_cast<char32_t>(wide));
-  emit(code ? Key::chr(*code) : Key::of(KeyKind::unknown));
+  emit(Keystroke::typed(static_cast<char32_t>(wide)));
 }
 
 void KeyDecoder::endPending(Cut cut) {
@@ -213,18 +212,18 @@ void KeyDecoder::endPending(Cut cut) {
     case State::idle:
       return;
     case State::escape:
-      emit(Key::chr(kEsc));
+      emit(keystrokeOfByte(kEsc));
       return;
     case State::ss3:
       // Esc O with nothing after it is Alt-O. (After a timeout even with digits swallowed: the
       // terminal's own sequences never stop there.)
-      emit(cut == Cut::timeout || !ss3_parameters_ ? Key::of(KeyKind::alt, 'O') : Key::of(KeyKind::unknown));
+      emit(cut == Cut::timeout || !ss3_parameters_ ? altWith('O') : Keystroke::unknown());
       return;
     case State::sequenceStart:
     case State::sequence:
     case State::linuxFunction:
     case State::multibyte:
-      emit(Key::of(KeyKind::unknown));
+      emit(Keystroke::unknown());
       return;
   }
 }

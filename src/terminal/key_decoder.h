@@ -8,7 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "keyboard/keys.h"
+#include "terminal/keystroke.h"
 
 namespace vellora::terminal {
 
@@ -24,11 +24,12 @@ struct RawInput {
   friend bool operator==(const RawInput&, const RawInput&) = default;
 };
 
-// Turns raw terminal input into the keys of the line editor. The terminal library decodes the
-// sequences it knows; what is left comes here: a lone Esc told from the start of a sequence,
-// characters of the locale's multibyte encoding put together, the sequences nobody knows swallowed
-// whole as one unknown key, and key codes mapped to keys. Time is passed in, never read from a
-// clock, so the decisions that depend on it are made the same way every time.
+// Turns raw terminal input into keystrokes: which key was pressed with which modifiers, or which
+// character was typed. The terminal library decodes the sequences it knows; what is left comes here:
+// a lone Esc told from the start of a sequence, characters of the locale's multibyte encoding put
+// together, the sequences nobody knows swallowed whole as one unknown keystroke, and key codes
+// mapped to keystrokes. Time is passed in, never read from a clock, so the decisions that depend on
+// it are made the same way every time.
 //
 // What arrived together is what the reader pushes between two calls of `expire`: it calls that
 // only when it has found nothing more to read. The reader may take its time between two items
@@ -44,9 +45,9 @@ class KeyDecoder {
   // enough for the bytes of one key, which a terminal sends together.
   static constexpr std::chrono::milliseconds kSequenceGap{25};
 
-  // `key_codes`: the key that each key code of the terminal library stands for; any other code is
-  // an unknown key.
-  explicit KeyDecoder(std::unordered_map<int, Key> key_codes = {});
+  // `key_codes`: the keystroke that each key code of the terminal library stands for; any other code
+  // is an unknown one.
+  explicit KeyDecoder(std::unordered_map<int, Keystroke> key_codes = {});
 
   // `item` was read at `now`; times never go back. It belongs to the key begun if it can, however
   // late it is read: the reader calls `expire` before it pushes what came after a wait.
@@ -58,8 +59,8 @@ class KeyDecoder {
   // as it would if another key had come instead.
   void interrupt();
 
-  // The next whole key, in the order typed.
-  std::optional<Key> take();
+  // The next whole keystroke, in the order typed.
+  std::optional<Keystroke> take();
   bool keyReady() const { return !keys_.empty(); }
   // While a key waits for more input: the time at which it ends without it. None otherwise.
   std::optional<Time> deadline() const;
@@ -85,12 +86,12 @@ class KeyDecoder {
   void startKey(RawInput item, Time now);
   void checkMultibyte(Time now);
   void endPending(Cut cut);
-  void emit(Key key);
+  void emit(Keystroke keystroke);
   void waitFor(State state, Time last_item, std::chrono::milliseconds gap);
-  Key keyForCode(int code) const;
+  Keystroke keystrokeForCode(int code) const;
 
-  std::unordered_map<int, Key> key_codes_;
-  std::deque<Key> keys_;
+  std::unordered_map<int, Keystroke> key_codes_;
+  std::deque<Keystroke> keys_;
   State state_ = State::idle;
   Time deadline_{};
   // Whether bytes between Esc O and its final byte have been swallowed.

@@ -3,14 +3,20 @@
 #include <span>
 #include <string_view>
 
-#include "keyboard/keys.h"
+#include "keyboard/pc_keyboard.h"
+#include "terminal/keystroke.h"
 
 namespace vellora::terminal {
 
-// One sequence a terminal sends for a key, and the key it stands for.
+// One sequence a terminal sends for a key, and the keystroke it stands for.
 struct KeySequence {
+  constexpr KeySequence(std::string_view sequence, PcKey key, PcModifiers modifiers = {})
+      : bytes(sequence), keystroke(Keystroke::pressed(key, modifiers)) {}
+  constexpr KeySequence(std::string_view sequence, char character)
+      : bytes(sequence), keystroke(Keystroke::typed(static_cast<char32_t>(character))) {}
+
   std::string_view bytes;
-  Key key;
+  Keystroke keystroke;
 };
 
 // Sequences that terminals send whether or not the terminal description of $TERM lists them:
@@ -18,9 +24,11 @@ struct KeySequence {
 // taught each one it does not know yet, so that it decodes them as it does the described keys.
 std::span<const KeySequence> commonKeySequences();
 
-// The key of a cursor or editing key sent with xterm's modifier parameter (1 + Shift 1 + Alt 2 +
-// Ctrl 4 + Meta 8): Shift does not change such a key on the PC keyboard and Ctrl makes its Ctrl
-// form (`ctrl`); Alt and Meta forms have no key of their own.
-Key keyForModifier(int modifier, KeyKind plain, KeyKind ctrl);
+// The modifiers of xterm's modifier parameter, 1 + Shift 1 + Alt 2 + Ctrl 4 + Meta 8. Meta counts
+// as Alt: the PC has no Meta key, and terminals can be set to report Alt as Meta.
+PcModifiers xtermModifiers(int parameter);
+
+// The function key F`number`, 1 to 12.
+PcKey functionKey(int number);
 
 }  // namespace vellora::terminal

@@ -15,6 +15,7 @@
 #include "terminal/curses_api.h"
 #include "terminal/key_sequences.h"
 #include "terminal/terminal_session.h"
+#include "text/cp437.h"
 
 namespace vellora::terminal {
 namespace {
@@ -25,65 +26,66 @@ constexpr int kFirstOwnKeyCode = 0x2000;
 
 struct CodeKey {
   int code;
-  Key key;
+  PcKey key;
+  PcModifiers modifiers = {};
 };
 
-// ncurses's own key codes. Shifted forms are the plain keys: Shift does not change them on the PC
-// keyboard. The keypad's corners (A1, A3, C1, C3) are its Home, PgUp, End and PgDn.
+constexpr PcModifiers kShift{.shift = true};
+
+// ncurses's own key codes, with the Shift forms it has codes for. Terminals send the VT220's Find
+// and Select for Home and End; the keypad's corners A1, A3, C1 and C3 are its 7, 9, 1 and 3.
 const CodeKey kCursesCodes[] = {
-    {KEY_BACKSPACE, Key::of(KeyKind::backspace)},
-    {KEY_DC, Key::of(KeyKind::del)},
-    {KEY_SDC, Key::of(KeyKind::del)},
-    {KEY_IC, Key::of(KeyKind::insert)},
-    {KEY_SIC, Key::of(KeyKind::insert)},
-    {KEY_HOME, Key::of(KeyKind::home)},
-    {KEY_SHOME, Key::of(KeyKind::home)},
-    {KEY_FIND, Key::of(KeyKind::home)},
-    {KEY_A1, Key::of(KeyKind::home)},
-    {KEY_END, Key::of(KeyKind::end)},
-    {KEY_SEND, Key::of(KeyKind::end)},
-    {KEY_SELECT, Key::of(KeyKind::end)},
-    {KEY_C1, Key::of(KeyKind::end)},
-    {KEY_LEFT, Key::of(KeyKind::left)},
-    {KEY_SLEFT, Key::of(KeyKind::left)},
-    {KEY_RIGHT, Key::of(KeyKind::right)},
-    {KEY_SRIGHT, Key::of(KeyKind::right)},
-    {KEY_UP, Key::of(KeyKind::up)},
-    {KEY_SR, Key::of(KeyKind::up)},
-    {KEY_DOWN, Key::of(KeyKind::down)},
-    {KEY_SF, Key::of(KeyKind::down)},
-    {KEY_PPAGE, Key::of(KeyKind::pageUp)},
-    {KEY_SPREVIOUS, Key::of(KeyKind::pageUp)},
-    {KEY_A3, Key::of(KeyKind::pageUp)},
-    {KEY_NPAGE, Key::of(KeyKind::pageDown)},
-    {KEY_SNEXT, Key::of(KeyKind::pageDown)},
-    {KEY_C3, Key::of(KeyKind::pageDown)},
-    {KEY_ENTER, Key::of(KeyKind::enter)},
-    {KEY_BTAB, Key::of(KeyKind::shiftTab)},
+    {KEY_BACKSPACE, PcKey::backspace},
+    {KEY_DC, PcKey::del},
+    {KEY_SDC, PcKey::del, kShift},
+    {KEY_IC, PcKey::insert},
+    {KEY_SIC, PcKey::insert, kShift},
+    {KEY_HOME, PcKey::home},
+    {KEY_SHOME, PcKey::home, kShift},
+    {KEY_FIND, PcKey::home},
+    {KEY_A1, PcKey::kp7},
+    {KEY_END, PcKey::end},
+    {KEY_SEND, PcKey::end, kShift},
+    {KEY_SELECT, PcKey::end},
+    {KEY_C1, PcKey::kp1},
+    {KEY_LEFT, PcKey::left},
+    {KEY_SLEFT, PcKey::left, kShift},
+    {KEY_RIGHT, PcKey::right},
+    {KEY_SRIGHT, PcKey::right, kShift},
+    {KEY_UP, PcKey::up},
+    {KEY_SR, PcKey::up, kShift},
+    {KEY_DOWN, PcKey::down},
+    {KEY_SF, PcKey::down, kShift},
+    {KEY_PPAGE, PcKey::pageUp},
+    {KEY_SPREVIOUS, PcKey::pageUp, kShift},
+    {KEY_A3, PcKey::kp9},
+    {KEY_NPAGE, PcKey::pageDown},
+    {KEY_SNEXT, PcKey::pageDown, kShift},
+    {KEY_C3, PcKey::kp3},
+    {KEY_ENTER, PcKey::kpEnter},
+    {KEY_BTAB, PcKey::tab, kShift},
 };
 
 // Extended key names of terminal descriptions: without a digit the name is the Shift form, 2 to
 // 7 are xterm's modifier parameters.
 struct NamedKey {
   const char* base;
-  KeyKind plain;
-  KeyKind ctrl;
+  PcKey key;
 };
 const NamedKey kNamedKeys[] = {
-    {"kLFT", KeyKind::left, KeyKind::ctrlLeft},     {"kRIT", KeyKind::right, KeyKind::ctrlRight},
-    {"kUP", KeyKind::up, KeyKind::unknown},         {"kDN", KeyKind::down, KeyKind::unknown},
-    {"kHOM", KeyKind::home, KeyKind::ctrlHome},     {"kEND", KeyKind::end, KeyKind::ctrlEnd},
-    {"kPRV", KeyKind::pageUp, KeyKind::ctrlPageUp}, {"kNXT", KeyKind::pageDown, KeyKind::ctrlPageDown},
-    {"kDC", KeyKind::del, KeyKind::unknown},        {"kIC", KeyKind::insert, KeyKind::unknown},
+    {"kLFT", PcKey::left}, {"kRIT", PcKey::right}, {"kUP", PcKey::up},      {"kDN", PcKey::down},
+    {"kHOM", PcKey::home}, {"kEND", PcKey::end},   {"kPRV", PcKey::pageUp}, {"kNXT", PcKey::pageDown},
+    {"kDC", PcKey::del},   {"kIC", PcKey::insert},
 };
 
-// The key each key code stands for, after teaching ncurses the common sequences it lacks. The
+// The keystroke each key code stands for, after teaching ncurses the common sequences it lacks. The
 // first meaning given to a code stays: the terminal description's own binding wins.
-std::unordered_map<int, Key> buildKeyCodes() {
-  std::unordered_map<int, Key> codes;
-  auto put = [&codes](int code, Key key) { codes.emplace(code, key); };
-  // A key whose terminal description binds it to one control character (the Linux console's
-  // suspend key is ^Z) is still that character for the line editor.
+std::unordered_map<int, Keystroke> buildKeyCodes() {
+  std::unordered_map<int, Keystroke> codes;
+  auto put = [&codes](int code, Keystroke keystroke) { codes.emplace(code, keystroke); };
+  // A key whose terminal description binds it to one byte (the Linux console's suspend key is ^Z) is
+  // still that byte for the line editor, and a byte beyond ASCII (the IBM PC's descriptions) its
+  // character of the code page.
   for (int code = KEY_MIN; code <= KEY_MAX; ++code) {
     char* bound = keybound(code, 0);
     if (bound == nullptr) {
@@ -91,19 +93,25 @@ std::unordered_map<int, Key> buildKeyCodes() {
     }
     if (bound[0] != '\0' && bound[1] == '\0') {
       const auto byte = static_cast<std::uint8_t>(bound[0]);
-      put(code, byte == 8 || byte == 127 ? Key::of(KeyKind::backspace) : Key::chr(byte));
+      put(code, byte < 0x80 ? keystrokeOfByte(byte) : Keystroke::typed(cp437ToUnicode(byte)));
     }
     std::free(bound);
   }
   for (const CodeKey& c : kCursesCodes) {
-    put(c.code, c.key);
+    put(c.code, Keystroke::pressed(c.key, c.modifiers));
   }
   for (int n = 1; n <= 12; ++n) {
-    put(KEY_F(n), Key::of(KeyKind::function, static_cast<std::uint8_t>(n)));
+    put(KEY_F(n), Keystroke::pressed(functionKey(n)));
   }
-  // Terminal descriptions number Shift-F1 as F13, Ctrl-F1 as F25, Alt-F1 as F49 ...
+  // Terminal descriptions number Shift-F1 as F13, Ctrl-F1 as F25, Ctrl-Shift-F1 as F37, Alt-F1 as
+  // F49 and Alt-Shift-F1 as F61.
+  constexpr PcModifiers kFunctionModifiers[] = {{.shift = true},
+                                                {.ctrl = true},
+                                                {.shift = true, .ctrl = true},
+                                                {.alt = true},
+                                                {.shift = true, .alt = true}};
   for (int n = 13; n <= 63; ++n) {
-    put(KEY_F(n), Key::of(KeyKind::modifiedFunction, static_cast<std::uint8_t>((n - 1) % 12 + 1)));
+    put(KEY_F(n), Keystroke::pressed(functionKey((n - 1) % 12 + 1), kFunctionModifiers[(n - 13) / 12]));
   }
   for (const NamedKey& n : kNamedKeys) {
     for (int m = 1; m <= 7; ++m) {
@@ -114,7 +122,7 @@ std::unordered_map<int, Key> buildKeyCodes() {
       }
       const int code = key_defined(seq);
       if (code > 0) {
-        put(code, keyForModifier(m == 1 ? 2 : m, n.plain, n.ctrl));
+        put(code, Keystroke::pressed(n.key, xtermModifiers(m == 1 ? 2 : m)));
       }
     }
   }
@@ -125,11 +133,11 @@ std::unordered_map<int, Key> buildKeyCodes() {
     const int code = key_defined(bytes.c_str());
     if (code == 0) {
       if (define_key(bytes.c_str(), next_code) == OK) {
-        put(next_code, sequence.key);
+        put(next_code, sequence.keystroke);
         ++next_code;
       }
     } else if (code > 0) {
-      put(code, sequence.key);
+      put(code, sequence.keystroke);
     }
   }
   return codes;

@@ -37,7 +37,10 @@ class CursesKeySource {
   // reason (a window change), so that the caller can look again. Throws StopRequest once a stop was
   // requested, and StopRequest(SIGHUP) when the terminal has gone away.
   bool fill(bool block);
-  std::optional<Key> take() { return decoder_.take(); }
+  std::optional<Key> take() {
+    const std::optional<Keystroke> keystroke = decoder_.take();
+    return keystroke ? std::optional<Key>(gameKey(*keystroke)) : std::nullopt;
+  }
   bool ready() const { return decoder_.keyReady(); }
   // Throws away everything typed so far, decoded or not.
   void discard();

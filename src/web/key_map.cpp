@@ -113,8 +113,23 @@ KeyDown KeyMapper::keyDown(const KeyEvent& event) {
     keyboard_.reset();
     return {};
   }
+  const std::optional<PcPress> pressed = press(event);
+  if (!pressed) {
+    return {};
+  }
+  const PcKeys keys = keyboard_.press(*pressed);
+  KeyDown down;
+  down.handled = keys.taken;
+  // The press's text is at most one character, so it gives the page one key at most.
+  if (!keys.keys.empty()) {
+    down.key = keys.keys.front();
+  }
+  return down;
+}
+
+std::optional<PcPress> KeyMapper::press(const KeyEvent& event) {
   if (event.meta) {
-    return {};  // the system's shortcuts
+    return std::nullopt;  // the system's shortcuts
   }
   // A key is either one character or the name of a key without one.
   const std::optional<char32_t> character = PcKeyboard::onlyCharacter(event.key);
@@ -124,14 +139,7 @@ KeyDown KeyMapper::keyDown(const KeyEvent& event) {
   if (event.alt_graph || (event.ctrl && event.alt && character && !PcKeyboard::isLetterOrDigit(*character))) {
     press.modifiers.ctrl = press.modifiers.alt = false;
   }
-  const PcKeys keys = keyboard_.press(press);
-  KeyDown down;
-  down.handled = keys.taken;
-  // The press's text is at most one character, so it gives the page one key at most.
-  if (!keys.keys.empty()) {
-    down.key = keys.keys.front();
-  }
-  return down;
+  return press;
 }
 
 std::optional<Key> KeyMapper::keyUp(const KeyEvent& event) {

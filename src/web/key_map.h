@@ -39,6 +39,10 @@ class KeyMapper {
   // The page lost the keyboard: an Alt held meanwhile ends without a character.
   void reset() { keyboard_.reset(); }
 
+  // The press of the PC keyboard that a keydown is, with the character it typed; none for the
+  // system's shortcuts, which stay the browser's. (Alt itself is the mapper's own.)
+  static std::optional<PcPress> press(const KeyEvent& event);
+
  private:
   PcKeyboard keyboard_;
 };

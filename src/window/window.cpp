@@ -25,7 +25,7 @@
 #include "posix/write_all.h"
 #include "render/picture.h"
 #include "window/handover.h"
-#include "window/key_decoder.h"
+#include "window/key_mapper.h"
 #include "window/layout.h"
 #include "window/x_connection.h"
 
@@ -186,7 +186,7 @@ struct Window::Impl {
   // The main thread's.
   SDL_Window* window = nullptr;
   int x_fd = -1;  // the window's X connection, while it is waited on
-  KeyDecoder decoder;
+  KeyMapper key_mapper;
   // The screen the window shows, drawn again whenever the window needs it.
   ScreenSnapshot picture_screen;
   bool has_picture = false;
@@ -380,26 +380,26 @@ void Window::Impl::handle(const SDL_Event& event) {
         const bool typed = SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
                            text.type == SDL_TEXTINPUT &&
                            SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1;
-        const KeyDecoder::Decoded decoded =
-            decoder.keyDown(event.key.keysym, event.key.repeat != 0, typed ? text.text.text : "");
-        if (decoded.toggle_fullscreen && event.key.repeat == 0) {
+        const KeyMapper::Mapped mapped =
+            key_mapper.keyDown(event.key.keysym, event.key.repeat != 0, typed ? text.text.text : "");
+        if (mapped.toggle_fullscreen && event.key.repeat == 0) {
           toggleFullscreen();
         }
-        for (const Key key : decoded.keys) {
+        for (const Key key : mapped.keys) {
           handover.pushKey(key);
         }
       }
       break;
     case SDL_KEYUP:
       if (window != nullptr) {
-        if (const auto key = decoder.keyUp(event.key.keysym)) {
+        if (const auto key = key_mapper.keyUp(event.key.keysym)) {
           handover.pushKey(*key);
         }
       }
       break;
     case SDL_TEXTINPUT:
       if (window != nullptr) {
-        for (const Key key : KeyDecoder::text(event.text.text)) {
+        for (const Key key : KeyMapper::text(event.text.text)) {
           handover.pushKey(key);
         }
       }

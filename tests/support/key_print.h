@@ -6,6 +6,7 @@
 #include <string>
 
 #include "keyboard/keys.h"
+#include "keyboard/pc_keyboard.h"
 
 namespace vellora {
 
@@ -53,6 +54,23 @@ inline std::string keyName(const Key& key) {
 
 inline void PrintTo(const Key& key, std::ostream* os) {
   *os << keyName(key);
+}
+
+// Modifiers as " +shift +ctrl", and presses as "PcKey 29 +ctrl text \"a\" repeat", the key by its
+// number in PcKey.
+inline std::string modifierNames(const PcModifiers& modifiers) {
+  return std::string(modifiers.shift ? " +shift" : "") + (modifiers.ctrl ? " +ctrl" : "") +
+         (modifiers.alt ? " +alt" : "");
+}
+
+inline void PrintTo(const PcPress& press, std::ostream* os) {
+  *os << "PcKey " << static_cast<int>(press.key) << modifierNames(press.modifiers);
+  if (!press.text.empty()) {
+    *os << " text \"" << press.text << '"';
+  }
+  if (press.repeat) {
+    *os << " repeat";
+  }
 }
 
 }  // namespace vellora

@@ -15,6 +15,18 @@
 
 namespace vellora::terminal {
 
+// Keystrokes as failure messages show them: "PcKey 29 +ctrl", "U+00E9 +alt", "unknown".
+void PrintTo(const Keystroke& keystroke, std::ostream* os) {
+  if (!keystroke.known()) {
+    *os << "unknown";
+  } else if (keystroke.key != PcKey::none) {
+    *os << "PcKey " << static_cast<int>(keystroke.key) << modifierNames(keystroke.modifiers);
+  } else {
+    *os << "U+" << std::hex << static_cast<unsigned>(keystroke.character) << std::dec
+        << modifierNames(keystroke.modifiers);
+  }
+}
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -22,16 +34,24 @@ using Time = KeyDecoder::Time;
 
 constexpr int kHomeCode = 0x106;  // key codes as the terminal library hands them over
 constexpr int kF5Code = 0x10D;
+constexpr int kKeypadZeroCode = 0x1F0;  // the keypad's 0 in application mode, which types a 0
 constexpr int kUnboundCode = 0x1FF;
 
-Key chr(int code) {
-  return Key::chr(static_cast<std::uint8_t>(code));
+Keystroke chr(char32_t c) {
+  return Keystroke::typed(c);
 }
-Key of(KeyKind kind, int code = 0) {
-  return Key::of(kind, static_cast<std::uint8_t>(code));
+Keystroke press(PcKey key, PcModifiers modifiers = {}) {
+  return Keystroke::pressed(key, modifiers);
 }
-const Key kEsc = chr(27);
-const Key kUnknown = of(KeyKind::unknown);
+Keystroke ctrl(PcKey key) {
+  return press(key, {.ctrl = true});
+}
+Keystroke alt(char32_t c) {
+  return Keystroke::typed(c, {.alt = true});
+}
+const Keystroke kEsc = press(PcKey::esc);
+const Keystroke kEnter = press(PcKey::enter);
+const Keystroke kUnknown = Keystroke::unknown();
 
 // What arrives, and when (milliseconds on a virtual clock).
 struct Arrival {
@@ -59,10 +79,10 @@ Time at(int ms) {
 // then the decoder is told that nothing more came by then (unless the reader reads on); a wait for
 // the rest of a key ends at its deadline when nothing arrives before. At the end the input falls
 // silent.
-std::vector<Key> decode(KeyDecoder& decoder, const std::vector<Arrival>& arrivals) {
-  std::vector<Key> keys;
+std::vector<Keystroke> decode(KeyDecoder& decoder, const std::vector<Arrival>& arrivals) {
+  std::vector<Keystroke> keys;
   const auto collect = [&] {
-    while (const std::optional<Key> key = decoder.take()) {
+    while (const std::optional<Keystroke> key = decoder.take()) {
       keys.push_back(*key);
     }
   };
@@ -97,7 +117,8 @@ class KeyDecoderTest : public testing::Test {
   }
   void TearDown() override { std::setlocale(LC_CTYPE, previous_locale_.c_str()); }
 
-  KeyDecoder decoder_{{{kHomeCode, of(KeyKind::home)}, {kF5Code, of(KeyKind::function, 5)}}};
+  KeyDecoder decoder_{
+      {{kHomeCode, press(PcKey::home)}, {kF5Code, press(PcKey::f5)}, {kKeypadZeroCode, chr('0')}}};
 
  private:
   std::string previous_locale_;
@@ -107,19 +128,19 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
   struct Case {
     const char* what;
     std::vector<Arrival> input;
-    std::vector<Key> keys;
+    std::vector<Keystroke> keys;
   };
   const std::string forty_digits(40, '1');
   const Case cases[] = {
       {"plain characters and control codes",
        {{0, bytes(std::string("a\r\n\t\0\x03", 6))}},
-       {chr('a'), chr(13), chr(10), chr(9), chr(0), chr(3)}},
+       {chr('a'), kEnter, ctrl(PcKey::j), press(PcKey::tab), ctrl(PcKey::d2), ctrl(PcKey::c)}},
       {"Backspace as DEL and as ^H",
        {{0, bytes("\x7f\x08")}},
-       {of(KeyKind::backspace), of(KeyKind::backspace)}},
+       {press(PcKey::backspace), press(PcKey::backspace)}},
       {"decoded key codes",
        {{0, {RawInput::keyCode(kHomeCode), RawInput::keyCode(kUnboundCode)}}},
-       {of(KeyKind::home), kUnknown}},
+       {press(PcKey::home), kUnknown}},
 
       // Esc: only what arrives with it belongs to it.
       {"lone Esc", {{0, bytes("\x1b")}, {100, bytes("z")}}, {kEsc, chr('z')}},
@@ -128,20 +149,21 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
        {{0, bytes("\x1b"
                   "a\x1b"
                   "5")}},
-       {of(KeyKind::alt, 'a'), of(KeyKind::alt, '5')}},
+       {alt('a'), alt('5')}},
       {"Esc before a punctuation mark or a control code swallows both",
        {{0, bytes("\x1b \x1b\r")}},
        {kUnknown, kUnknown}},
       {"two Esc in a row", {{0, bytes("\x1b\x1b")}}, {kEsc, kEsc}},
-      {"Esc before a function key is Alt with it",
-       {{0, {RawInput::byte(27), RawInput::keyCode(kF5Code)}}},
-       {of(KeyKind::modifiedFunction, 5)}},
-      {"Esc before another decoded key",
-       {{0, {RawInput::byte(27), RawInput::keyCode(kHomeCode)}}},
-       {kUnknown}},
+      {"Esc before a decoded key is Alt with it",
+       {{0,
+         {RawInput::byte(27), RawInput::keyCode(kF5Code), RawInput::byte(27), RawInput::keyCode(kHomeCode)}}},
+       {press(PcKey::f5, {.alt = true}), press(PcKey::home, {.alt = true})}},
+      {"Esc before a decoded code that types a character",
+       {{0, {RawInput::byte(27), RawInput::keyCode(kKeypadZeroCode), RawInput::keyCode(kKeypadZeroCode)}}},
+       {kUnknown, chr('0')}},
       {"Alt with a character beyond ASCII", {{0, bytes("\x1b\xc3\xa9z")}}, {kUnknown, chr('z')}},
 
-      // Sequences the terminal library does not know: one unknown key each.
+      // Sequences the terminal library does not know: one unknown keystroke each.
       {"control sequence", {{0, bytes("\x1b[99;9z")}}, {kUnknown}},
       {"rxvt's '$' ends a sequence", {{0, bytes("\x1b[2$z")}}, {kUnknown, chr('z')}},
       {"control sequence in pieces",
@@ -150,25 +172,23 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
       {"control sequence cut short by silence",
        {{0, bytes("\x1b[12")}, {26, bytes("3~")}},
        {kUnknown, chr('3'), chr('~')}},
-      {"control sequence cut short by a control code", {{0, bytes("\x1b[1\r")}}, {kUnknown, chr(13)}},
+      {"control sequence cut short by a control code", {{0, bytes("\x1b[1\r")}}, {kUnknown, kEnter}},
       {"control sequence cut short by a decoded key",
        {{0, {RawInput::byte(27), RawInput::byte('['), RawInput::keyCode(kHomeCode)}}},
-       {kUnknown, of(KeyKind::home)}},
+       {kUnknown, press(PcKey::home)}},
       {"Esc [ alone", {{0, bytes("\x1b[")}}, {kUnknown}},
       {"a sequence longer than any key's is swallowed whole",
        {{0, bytes("\x1b[" + forty_digits + "z")}, {10, bytes("\x1bO" + forty_digits)}},
-       {kUnknown, of(KeyKind::alt, 'O')}},
+       {kUnknown, alt('O')}},
       {"the Linux console's function keys", {{0, bytes("\x1b[[Az")}}, {kUnknown, chr('z')}},
       {"Esc [ [ before a digit", {{0, bytes("\x1b[[1")}}, {kUnknown, chr('1')}},
       {"SS3 sequence", {{0, bytes("\x1bOz\x1bO5Pq")}}, {kUnknown, kUnknown, chr('q')}},
-      {"Esc O alone is Alt-O", {{0, bytes("\x1bO")}, {100, bytes("z")}}, {of(KeyKind::alt, 'O'), chr('z')}},
-      {"Esc O before a control code", {{0, bytes("\x1bO\r")}}, {of(KeyKind::alt, 'O'), chr(13)}},
+      {"Esc O alone is Alt-O", {{0, bytes("\x1bO")}, {100, bytes("z")}}, {alt('O'), chr('z')}},
+      {"Esc O before a control code", {{0, bytes("\x1bO\r")}}, {alt('O'), kEnter}},
       {"SS3 digits cut short by a decoded key",
        {{0, {RawInput::byte(27), RawInput::byte('O'), RawInput::byte('5'), RawInput::keyCode(kHomeCode)}}},
-       {kUnknown, of(KeyKind::home)}},
-      {"SS3 digits cut short by silence",
-       {{0, bytes("\x1bO5")}, {30, bytes("z")}},
-       {of(KeyKind::alt, 'O'), chr('z')}},
+       {kUnknown, press(PcKey::home)}},
+      {"SS3 digits cut short by silence", {{0, bytes("\x1bO5")}, {30, bytes("z")}}, {alt('O'), chr('z')}},
 
       // What arrived together stays together, however long the reader takes between its items.
       {"an unknown sequence after an unfinished character",
@@ -188,10 +208,10 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
         {140, bytes("O9")},
         {200, bytes("\x80\x1b"), kReadOn},
         {240, bytes("[1;")}},
-       {kUnknown, kUnknown, kUnknown, of(KeyKind::alt, 'O'), kUnknown, kUnknown}},
+       {kUnknown, kUnknown, kUnknown, alt('O'), kUnknown, kUnknown}},
       {"a character finished after the reader's pause",
        {{0, bytes("\xff\xc3"), kReadOn}, {50, bytes("\xa9")}},
-       {kUnknown, chr(0x82)}},
+       {kUnknown, chr(U'\u00E9')}},
       {"a lone Esc after the reader's pause is still the Esc key",
        {{0, bytes("\xff"), kReadOn}, {50, bytes("\x1b")}, {60, bytes("z")}},
        {kUnknown, kEsc, chr('z')}},
@@ -199,16 +219,16 @@ TEST_F(KeyDecoderTest, DecodesWhatArrivesIntoWholeKeys) {
       // Characters of the locale's multibyte encoding.
       {"UTF-8 characters of the code page",
        {{0, bytes("é░ñ£")}},
-       {chr(0x82), chr(0xB0), chr(0xA4), chr(0x9C)}},
-      {"UTF-8 character in pieces", {{0, bytes("\xc3")}, {24, bytes("\xa9")}}, {chr(0x82)}},
+       {chr(U'\u00E9'), chr(U'\u2591'), chr(U'\u00F1'), chr(U'\u00A3')}},
+      {"UTF-8 character in pieces", {{0, bytes("\xc3")}, {24, bytes("\xa9")}}, {chr(U'\u00E9')}},
       {"UTF-8 character cut short by silence",
        {{0, bytes("\xc3")}, {26, bytes("\xa9")}},
        {kUnknown, kUnknown}},
       {"UTF-8 character cut short by a plain byte", {{0, bytes("\xe2\x96z")}}, {kUnknown, chr('z')}},
       {"UTF-8 character cut short by the start of another",
        {{0, bytes("\xc3\xe2\x96\x91")}},
-       {kUnknown, chr(0xB0)}},
-      {"UTF-8 character outside the code page", {{0, bytes("€")}}, {kUnknown}},
+       {kUnknown, chr(U'\u2591')}},
+      {"a character is typed whether or not the code page has it", {{0, bytes("€")}}, {chr(U'\u20AC')}},
       {"byte that no UTF-8 character starts with", {{0, bytes("\xff\x80z")}}, {kUnknown, kUnknown, chr('z')}},
   };
   for (const Case& c : cases) {
@@ -237,11 +257,10 @@ TEST_F(KeyDecoderTest, DeadlineIsWhenAKeyEndsWithoutMoreInput) {
 TEST_F(KeyDecoderTest, InterruptionEndsTheKeyBegunAsAnotherKeyWould) {
   struct Case {
     const char* typed;
-    Key key;
+    Keystroke keystroke;
   };
   const Case cases[] = {
-      {"\x1b", kEsc},       {"\x1b[1", kUnknown}, {"\x1bO", of(KeyKind::alt, 'O')},
-      {"\x1bO5", kUnknown}, {"\xc3", kUnknown},
+      {"\x1b", kEsc}, {"\x1b[1", kUnknown}, {"\x1bO", alt('O')}, {"\x1bO5", kUnknown}, {"\xc3", kUnknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -249,7 +268,7 @@ TEST_F(KeyDecoderTest, InterruptionEndsTheKeyBegunAsAnotherKeyWould) {
       decoder_.push(item, at(0));
     }
     decoder_.interrupt();
-    EXPECT_EQ(decoder_.take(), c.key);
+    EXPECT_EQ(decoder_.take(), c.keystroke);
     EXPECT_FALSE(decoder_.deadline());
   }
   decoder_.interrupt();
@@ -268,7 +287,7 @@ TEST_F(KeyDecoderTest, ClearForgetsTheKeysDecodedAndTheKeyBegun) {
 }
 
 // The table is taught to the terminal library, which then hands over key codes; a sequence it could
-// not learn arrives as bytes. Either way it must be one key, never characters in the answer.
+// not learn arrives as bytes. Either way it must be one keystroke, never characters in the answer.
 TEST_F(KeyDecoderTest, EveryCommonSequenceIsOneKeyEvenAsBytes) {
   std::set<std::string_view> seen;
   for (const KeySequence& sequence : commonKeySequences()) {
@@ -277,24 +296,107 @@ TEST_F(KeyDecoderTest, EveryCommonSequenceIsOneKeyEvenAsBytes) {
     EXPECT_TRUE(seen.insert(sequence.bytes).second) << "listed twice";
     ASSERT_GE(text.size(), 3u);
     EXPECT_TRUE(text.starts_with("\x1b[") || text.starts_with("\x1bO"));
+    EXPECT_TRUE(sequence.keystroke.known());
     decoder_.clear();
-    EXPECT_EQ(decode(decoder_, {{0, bytes(text + "z")}}), (std::vector<Key>{kUnknown, chr('z')}));
+    EXPECT_EQ(decode(decoder_, {{0, bytes(text + "z")}}), (std::vector<Keystroke>{kUnknown, chr('z')}));
   }
 }
 
-TEST(KeyForModifier, ShiftIsThePlainKeyCtrlItsCtrlFormAltNone) {
+TEST(KeystrokeOfByte, ControlCodesAreTheCtrlKeysThatMakeThem) {
   struct Case {
-    int modifier;
-    KeyKind kind;
+    int byte;
+    Keystroke keystroke;
   };
   const Case cases[] = {
-      {1, KeyKind::left},    {2, KeyKind::left},     {3, KeyKind::unknown},
-      {4, KeyKind::unknown}, {5, KeyKind::ctrlLeft}, {6, KeyKind::ctrlLeft},
-      {7, KeyKind::unknown}, {8, KeyKind::unknown},  {9, KeyKind::unknown},
+      {0, ctrl(PcKey::d2)},
+      {1, ctrl(PcKey::a)},
+      {3, ctrl(PcKey::c)},
+      {8, press(PcKey::backspace)},  // what many terminals send for Backspace
+      {9, press(PcKey::tab)},
+      {10, ctrl(PcKey::j)},
+      {13, kEnter},
+      {26, ctrl(PcKey::z)},
+      {27, kEsc},
+      {28, ctrl(PcKey::backslash)},
+      {29, ctrl(PcKey::bracketRight)},
+      {30, ctrl(PcKey::d6)},
+      {31, ctrl(PcKey::minus)},
+      {' ', chr(' ')},
+      {'A', chr('A')},
+      {'~', chr('~')},
+      {127, press(PcKey::backspace)},
+      {0x80, kUnknown},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.modifier);
-    EXPECT_EQ(keyForModifier(c.modifier, KeyKind::left, KeyKind::ctrlLeft), Key::of(c.kind));
+    SCOPED_TRACE(c.byte);
+    EXPECT_EQ(keystrokeOfByte(static_cast<std::uint8_t>(c.byte)), c.keystroke);
+  }
+}
+
+TEST(XtermModifiers, ShiftAltCtrlAndMetaAsAlt) {
+  struct Case {
+    int parameter;
+    PcModifiers modifiers;
+  };
+  const Case cases[] = {
+      {1, {}},
+      {2, {.shift = true}},
+      {3, {.alt = true}},
+      {4, {.shift = true, .alt = true}},
+      {5, {.ctrl = true}},
+      {6, {.shift = true, .ctrl = true}},
+      {7, {.ctrl = true, .alt = true}},
+      {8, {.shift = true, .ctrl = true, .alt = true}},
+      {9, {.alt = true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parameter);
+    EXPECT_EQ(xtermModifiers(c.parameter), c.modifiers);
+  }
+}
+
+// What the game gets is the PC keyboard's verdict, so these compare with its keys rather than
+// restate them.
+TEST(GameKey, KeysGoThroughThePcKeyboardAndCharactersThroughTheCodePage) {
+  struct Through {
+    Keystroke keystroke;
+    PcPress press;
+  };
+  const Through through[] = {
+      {ctrl(PcKey::c), {.key = PcKey::c, .modifiers = {.ctrl = true}}},
+      {press(PcKey::left, {.shift = true, .ctrl = true}),
+       {.key = PcKey::left, .modifiers = {.shift = true, .ctrl = true}}},
+      {press(PcKey::f5, {.alt = true}), {.key = PcKey::f5, .modifiers = {.alt = true}}},
+      {press(PcKey::kpEnter), {.key = PcKey::kpEnter}},
+      {alt('x'), {.key = PcKey::x, .modifiers = {.alt = true}}},  // the key that types the character
+      {alt('X'), {.key = PcKey::x, .modifiers = {.alt = true}}},
+      {alt('7'), {.key = PcKey::d7, .modifiers = {.alt = true}}},
+  };
+  for (const Through& t : through) {
+    SCOPED_TRACE(testing::PrintToString(t.keystroke));
+    PcKeyboard keyboard;
+    const PcKeys keys = keyboard.press(t.press);
+    ASSERT_EQ(keys.keys.size(), 1u);
+    EXPECT_EQ(gameKey(t.keystroke), keys.keys.front());
+  }
+
+  struct Case {
+    const char* what;
+    Keystroke keystroke;
+    Key key;
+  };
+  const Case cases[] = {
+      {"a character of the code page", chr(U'\u00E9'), Key::chr(0x82)},
+      {"a character it lacks", chr(U'\u20AC'), Key::of(KeyKind::unknown)},
+      {"input that names no key", kUnknown, Key::of(KeyKind::unknown)},
+      // The terminal has taken these from the input: the game refuses them.
+      {"a key the PC gives nothing for", ctrl(PcKey::d1), Key::of(KeyKind::unknown)},
+      {"Alt with a keypad digit, a code that no release of Alt ends", press(PcKey::kp5, {.alt = true}),
+       Key::of(KeyKind::unknown)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(gameKey(c.keystroke), c.key);
   }
 }
 

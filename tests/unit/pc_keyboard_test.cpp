@@ -96,8 +96,12 @@ TEST(PcKeyboard, CtrlMakesThePcControlCodes) {
       {"Ctrl-A", ctrl(PcKey::a, "a"), {chr(1)}},
       {"Ctrl-C, the break", ctrl(PcKey::c), {chr(3)}},
       {"Ctrl-Z with Shift", with(PcKey::z, {.shift = true, .ctrl = true}), {chr(26)}},
+      {"Ctrl-J, a line feed", ctrl(PcKey::j), {chr(10)}},
+      {"Ctrl-T", ctrl(PcKey::t, "t"), {chr(20)}},
       {"Ctrl-2", ctrl(PcKey::d2, "2"), {chr(0)}},
+      {"Ctrl-2 with Shift", with(PcKey::d2, {.shift = true, .ctrl = true}, "@"), {chr(0)}},
       {"Ctrl-6", ctrl(PcKey::d6), {chr(30)}},
+      {"Ctrl-6 with Shift", with(PcKey::d6, {.shift = true, .ctrl = true}), {chr(30)}},
       {"Ctrl-minus", ctrl(PcKey::minus, "-"), {chr(31)}},
       {"Ctrl-[", ctrl(PcKey::bracketLeft), {chr(27)}},
       {"Ctrl-backslash", ctrl(PcKey::backslash), {chr(28)}},
@@ -136,18 +140,28 @@ TEST(PcKeyboard, CursorKeysAndTheirCtrlForms) {
       {"Ctrl-Right", ctrl(PcKey::right), {of(KeyKind::ctrlRight)}},
       {"Ctrl-PgUp", ctrl(PcKey::pageUp), {of(KeyKind::ctrlPageUp)}},
       {"Ctrl-PgDn", ctrl(PcKey::pageDown), {of(KeyKind::ctrlPageDown)}},
+      {"Ctrl with Shift is the Ctrl form",
+       with(PcKey::left, {.shift = true, .ctrl = true}),
+       {of(KeyKind::ctrlLeft)}},
       {"Ctrl-Up", ctrl(PcKey::up), {kUnknown}},
       {"Ctrl-Down", ctrl(PcKey::down), {kUnknown}},
       {"Ctrl-Ins", ctrl(PcKey::insert), {kUnknown}},
       {"Ctrl-Del", ctrl(PcKey::del), {kUnknown}},
       {"Alt-Home", alt(PcKey::home), {kUnknown}},
+      {"Alt-Left", alt(PcKey::left), {kUnknown}},
+      {"Alt before Ctrl and Shift",
+       with(PcKey::right, {.shift = true, .ctrl = true, .alt = true}),
+       {kUnknown}},
       {"Enter", plain(PcKey::enter), {chr(13)}},
       {"Backspace, apart from Ctrl-H", plain(PcKey::backspace), {of(KeyKind::backspace)}},
       {"Ctrl-H", ctrl(PcKey::h), {chr(8)}},
       {"Tab", plain(PcKey::tab), {chr(9)}},
       {"Shift-Tab", shift(PcKey::tab), {of(KeyKind::shiftTab)}},
       {"Esc", plain(PcKey::esc), {chr(27)}},
-      {"Alt with Enter, Backspace, Tab or Esc", alt(PcKey::esc), {kUnknown}},
+      {"Alt with Enter", alt(PcKey::enter), {kUnknown}},
+      {"Alt with Backspace", alt(PcKey::backspace), {kUnknown}},
+      {"Alt with Tab", alt(PcKey::tab), {kUnknown}},
+      {"Alt with Esc", alt(PcKey::esc), {kUnknown}},
   });
 }
 
@@ -167,12 +181,19 @@ TEST(PcKeyboard, FunctionKeysAloneAndWithModifiers) {
       {"Ctrl-F12", ctrl(PcKey::f12), {of(KeyKind::modifiedFunction, 12)}},
       {"Alt-F11", alt(PcKey::f11), {of(KeyKind::modifiedFunction, 11)}},
       {"Alt-F12", alt(PcKey::f12), {of(KeyKind::modifiedFunction, 12)}},
+      {"Alt-F5 with Shift",
+       with(PcKey::f5, {.shift = true, .alt = true}),
+       {of(KeyKind::modifiedFunction, 5)}},
+      {"Ctrl-F5 with Shift",
+       with(PcKey::f5, {.shift = true, .ctrl = true}),
+       {of(KeyKind::modifiedFunction, 5)}},
   });
 }
 
 TEST(PcKeyboard, AltWithLettersDigitsAndSigns) {
   check({
       {"Alt-A", alt(PcKey::a, "a"), {of(KeyKind::alt, 'a')}},
+      {"whatever the layout typed with it", alt(PcKey::a, "\xC3\xA5"), {of(KeyKind::alt, 'a')}},  // å
       {"Alt-M", alt(PcKey::m), {of(KeyKind::alt, 'm')}},
       {"Alt with Shift", with(PcKey::x, {.shift = true, .alt = true}, "X"), {of(KeyKind::alt, 'x')}},
       {"Alt-1", alt(PcKey::d1), {of(KeyKind::alt, '1')}},
@@ -192,12 +213,14 @@ TEST(PcKeyboard, TypedCharactersAreTheSystems) {
       {"a character of code page 437", plain(PcKey::d2, "\xC3\xA9"), {chr(0x82)}},  // é
       {"a glyph below 32", plain(PcKey::none, "\xE2\x98\xBA"), {chr(1)}},           // ☺
       {"no glyph for it", plain(PcKey::e, "\xE2\x82\xAC"), {kUnknown}},             // €
+      {"beyond the Basic Multilingual Plane", plain(PcKey::e, "\xF0\x9F\x98\x80"), {kUnknown}},
       {"broken UTF-8", plain(PcKey::a, "\xC3"), {kUnknown}},
       {"a composed text", plain(PcKey::e, "ab"), {chr('a'), chr('b')}},
       {"a character without a PC key", plain(PcKey::none, "\xC2\xA3"), {chr(0x9C)}},  // £
       {"a key of the layout that typed nothing (a dead key)", plain(PcKey::bracketLeft), {}},
       {"a lone modifier", shift(PcKey::none), {}},
       {"Space", plain(PcKey::space, " "), {chr(' ')}},
+      {"a held key types again", {PcKey::d7, {}, "7", true}, {chr('7')}},
   });
   EXPECT_EQ(PcKeyboard::typed("a\xC3\xA9\xFF"), (std::vector<Key>{chr('a'), chr(0x82), kUnknown}));
   EXPECT_EQ(PcKeyboard::onlyCharacter("\xC3\xA9"), U'\u00E9');

@@ -4,194 +4,264 @@
 
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "support/key_print.h"
 
+// What the PC keyboard makes of a press, and whether it takes it from the browser, is its own
+// table's business: these tests check which press each of the browser's events is, and what the
+// page hands the keyboard, by comparing what the page gets with what a PC keyboard gives for the
+// presses expected.
 namespace vellora::web {
 namespace {
 
+std::string describe(const KeyEvent& event) {
+  return testing::PrintToString(std::string(event.key)) + " code " + std::string(event.code) +
+         (event.shift ? " shift" : "") + (event.ctrl ? " ctrl" : "") + (event.alt ? " alt" : "") +
+         (event.meta ? " meta" : "") + (event.alt_graph ? " altgr" : "");
+}
+
+// What a PC keyboard gives the page for a press: the key, and whether it takes the press.
+KeyDown pcKeyDown(PcKeyboard& keyboard, const PcPress& press) {
+  const PcKeys keys = keyboard.press(press);
+  KeyDown down;
+  down.handled = keys.taken;
+  if (!keys.keys.empty()) {
+    down.key = keys.keys.front();
+  }
+  return down;
+}
+
 struct Case {
   KeyEvent event;
-  std::optional<Key> key;  // what the game reads
-  bool handled;            // kept from the browser
+  std::optional<PcPress> press;  // none: the event is the browser's
 };
 
-void expectCases(const std::vector<Case>& cases) {
+void checkPresses(const std::vector<Case>& cases) {
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "key \"" << c.event.key << "\" code " << c.event.code << " ctrl "
-                                    << c.event.ctrl << " shift " << c.event.shift << " alt " << c.event.alt
-                                    << " meta " << c.event.meta << " altgr " << c.event.alt_graph);
+    SCOPED_TRACE(describe(c.event));
+    EXPECT_EQ(KeyMapper::press(c.event), c.press);
     KeyMapper mapper;
     const KeyDown down = mapper.keyDown(c.event);
-    EXPECT_EQ(down.key, c.key);
-    EXPECT_EQ(down.handled, c.handled);
+    PcKeyboard keyboard;
+    const KeyDown expected = c.press ? pcKeyDown(keyboard, *c.press) : KeyDown{};
+    EXPECT_EQ(down.key, expected.key);
+    EXPECT_EQ(down.handled, expected.handled);
   }
 }
 
-const Key kRefused = Key::of(KeyKind::unknown);
+constexpr PcModifiers kShift{.shift = true};
+constexpr PcModifiers kCtrl{.ctrl = true};
+constexpr PcModifiers kAlt{.alt = true};
+constexpr PcModifiers kCtrlShift{.shift = true, .ctrl = true};
 
-TEST(KeyMapper, TypedCharactersInCodePage437) {
-  expectCases({
-      {{.key = "a", .code = "KeyA"}, Key::chr('a'), true},
-      {{.key = "A", .code = "KeyA", .shift = true}, Key::chr('A'), true},
-      {{.key = " ", .code = "Space"}, Key::chr(' '), true},  // not a page scroll
-      {{.key = "7", .code = "Digit7"}, Key::chr('7'), true},
-      {{.key = "1", .code = "Numpad1"}, Key::chr('1'), true},  // the keypad with Num Lock
-      {{.key = ".", .code = "NumpadDecimal"}, Key::chr('.'), true},
-      {{.key = "\xC3\xA9", .code = "Digit2"}, Key::chr(130), true},   // é
-      {{.key = "\xC2\xBD", .code = "Digit5"}, Key::chr(171), true},   // ½
-      {{.key = "\xE2\x82\xAC", .code = "KeyE"}, kRefused, true},      // €: no such glyph
-      {{.key = "\xF0\x9F\x98\x80", .code = "KeyE"}, kRefused, true},  // beyond the BMP
-      {{.key = "@", .code = "KeyQ", .alt_graph = true}, Key::chr('@'), true},
-      {{.key = "@", .code = "KeyQ", .ctrl = true, .alt = true}, Key::chr('@'), true},  // AltGr as Ctrl-Alt
-      // Ctrl and Alt with a letter is the PC's Alt with the letter, which the editor refuses.
-      {{.key = "a", .code = "KeyA", .ctrl = true, .alt = true}, Key::of(KeyKind::alt, 'a'), true},
+TEST(KeyMapper, TypedCharactersWithTheirKeys) {
+  checkPresses({
+      {{.key = "a", .code = "KeyA"}, PcPress{PcKey::a, {}, "a"}},
+      {{.key = "A", .code = "KeyA", .shift = true}, PcPress{PcKey::a, kShift, "A"}},
+      {{.key = " ", .code = "Space"}, PcPress{PcKey::space, {}, " "}},  // not a page scroll
+      {{.key = "7", .code = "Digit7"}, PcPress{PcKey::d7, {}, "7"}},
+      {{.key = "1", .code = "Numpad1"}, PcPress{PcKey::kp1, {}, "1"}},  // the keypad with Num Lock
+      {{.key = ".", .code = "NumpadDecimal"}, PcPress{PcKey::kpPoint, {}, "."}},
+      {{.key = "\xC3\xA9", .code = "Digit2"}, PcPress{PcKey::d2, {}, "\xC3\xA9"}},       // é
+      {{.key = "\xC2\xBD", .code = "Digit5"}, PcPress{PcKey::d5, {}, "\xC2\xBD"}},       // ½
+      {{.key = "\xE2\x82\xAC", .code = "KeyE"}, PcPress{PcKey::e, {}, "\xE2\x82\xAC"}},  // €
+      {{.key = "\xF0\x9F\x98\x80", .code = "KeyE"},
+       PcPress{PcKey::e, {}, "\xF0\x9F\x98\x80"}},  // beyond the BMP
+      {{.key = "@", .code = "KeyQ", .alt_graph = true}, PcPress{PcKey::q, {}, "@"}},
+      {{.key = "@", .code = "KeyQ", .ctrl = true, .alt = true},
+       PcPress{PcKey::q, {}, "@"}},  // AltGr as Ctrl-Alt
+      // Ctrl and Alt with a letter is the PC's.
+      {{.key = "a", .code = "KeyA", .ctrl = true, .alt = true},
+       PcPress{PcKey::a, {.ctrl = true, .alt = true}, "a"}},
   });
 }
 
-TEST(KeyMapper, EditingKeysAndTheirCtrlForms) {
-  expectCases({
-      {{.key = "Enter", .code = "Enter"}, Key::chr(13), true},
-      {{.key = "Enter", .code = "NumpadEnter"}, Key::of(KeyKind::enter), true},
-      {{.key = "Enter", .code = "Enter", .ctrl = true}, Key::chr(10), true},
-      {{.key = "Enter", .code = "Enter", .alt = true}, kRefused, true},
-      {{.key = "Tab", .code = "Tab"}, Key::chr(9), true},
-      {{.key = "Tab", .code = "Tab", .shift = true}, Key::of(KeyKind::shiftTab), true},
-      {{.key = "Tab", .code = "Tab", .ctrl = true}, kRefused, true},
-      {{.key = "Backspace", .code = "Backspace"}, Key::of(KeyKind::backspace), true},
-      {{.key = "Backspace", .code = "Backspace", .ctrl = true}, Key::chr(127), true},
-      {{.key = "Escape", .code = "Escape"}, Key::chr(27), true},
-      {{.key = "Insert", .code = "Insert"}, Key::of(KeyKind::insert), true},
-      {{.key = "Delete", .code = "Delete"}, Key::of(KeyKind::del), true},
-      {{.key = "Delete", .code = "Delete", .shift = true}, Key::of(KeyKind::del), true},
-      {{.key = "ArrowLeft", .code = "ArrowLeft"}, Key::of(KeyKind::left), true},
-      {{.key = "ArrowLeft", .code = "ArrowLeft", .ctrl = true}, Key::of(KeyKind::ctrlLeft), true},
-      {{.key = "ArrowRight", .code = "ArrowRight", .ctrl = true}, Key::of(KeyKind::ctrlRight), true},
-      {{.key = "ArrowLeft", .code = "ArrowLeft", .alt = true}, kRefused, true},
-      {{.key = "ArrowUp", .code = "ArrowUp"}, Key::of(KeyKind::up), true},
-      {{.key = "ArrowUp", .code = "ArrowUp", .ctrl = true}, kRefused, true},
-      {{.key = "Home", .code = "Home", .ctrl = true}, Key::of(KeyKind::ctrlHome), true},
-      {{.key = "End", .code = "End"}, Key::of(KeyKind::end), true},
-      {{.key = "End", .code = "End", .ctrl = true}, Key::of(KeyKind::ctrlEnd), true},
-      {{.key = "PageDown", .code = "PageDown", .ctrl = true}, Key::of(KeyKind::ctrlPageDown), true},
-      {{.key = "End", .code = "Numpad1"}, Key::of(KeyKind::end), true},  // the keypad without Num Lock
-      {{.key = "Clear", .code = "Numpad5"}, kRefused, true},
-      {{.key = "Delete", .code = "NumpadDecimal"}, Key::of(KeyKind::del), true},
-      // With Ctrl the keypad gives the Ctrl forms of its cursor keys, with Num Lock on too.
-      {{.key = "7", .code = "Numpad7", .ctrl = true}, Key::of(KeyKind::ctrlHome), true},
-      {{.key = "Home", .code = "Numpad7", .ctrl = true}, Key::of(KeyKind::ctrlHome), true},
-      {{.key = "4", .code = "Numpad4", .ctrl = true}, Key::of(KeyKind::ctrlLeft), true},
-      {{.key = "8", .code = "Numpad8", .ctrl = true}, kRefused, true},
-      {{.key = ".", .code = "NumpadDecimal", .alt = true}, std::nullopt, false},  // the PC gives nothing
-      {{.key = "-", .code = "NumpadSubtract"}, Key::chr('-'), true},
-      {{.key = "-", .code = "NumpadSubtract", .ctrl = true}, kRefused, true},
-      {{.key = "+", .code = "NumpadAdd", .alt = true}, kRefused, true},
+TEST(KeyMapper, KeysWithoutACharacterByTheirNamesAndTheKeypadByItsPlace) {
+  checkPresses({
+      {{.key = "Enter", .code = "Enter"}, PcPress{PcKey::enter}},
+      {{.key = "Enter", .code = "NumpadEnter"}, PcPress{PcKey::kpEnter}},
+      {{.key = "Enter", .code = "Enter", .ctrl = true}, PcPress{PcKey::enter, kCtrl}},
+      {{.key = "Enter", .code = "Enter", .alt = true}, PcPress{PcKey::enter, kAlt}},
+      {{.key = "Tab", .code = "Tab"}, PcPress{PcKey::tab}},  // not moving the focus
+      {{.key = "Tab", .code = "Tab", .shift = true}, PcPress{PcKey::tab, kShift}},
+      {{.key = "Tab", .code = "Tab", .ctrl = true}, PcPress{PcKey::tab, kCtrl}},
+      {{.key = "Backspace", .code = "Backspace"}, PcPress{PcKey::backspace}},  // not going back
+      {{.key = "Backspace", .code = "Backspace", .ctrl = true}, PcPress{PcKey::backspace, kCtrl}},
+      {{.key = "Escape", .code = "Escape"}, PcPress{PcKey::esc}},
+      {{.key = "Insert", .code = "Insert"}, PcPress{PcKey::insert}},
+      {{.key = "Delete", .code = "Delete"}, PcPress{PcKey::del}},
+      {{.key = "Delete", .code = "Delete", .shift = true}, PcPress{PcKey::del, kShift}},
+      {{.key = "ArrowLeft", .code = "ArrowLeft"}, PcPress{PcKey::left}},
+      {{.key = "ArrowLeft", .code = "ArrowLeft", .ctrl = true}, PcPress{PcKey::left, kCtrl}},
+      {{.key = "ArrowRight", .code = "ArrowRight", .ctrl = true}, PcPress{PcKey::right, kCtrl}},
+      {{.key = "ArrowLeft", .code = "ArrowLeft", .alt = true}, PcPress{PcKey::left, kAlt}},
+      {{.key = "ArrowUp", .code = "ArrowUp"}, PcPress{PcKey::up}},
+      {{.key = "ArrowUp", .code = "ArrowUp", .ctrl = true}, PcPress{PcKey::up, kCtrl}},
+      {{.key = "Home", .code = "Home", .ctrl = true}, PcPress{PcKey::home, kCtrl}},
+      {{.key = "End", .code = "End"}, PcPress{PcKey::end}},
+      {{.key = "End", .code = "End", .ctrl = true}, PcPress{PcKey::end, kCtrl}},
+      {{.key = "PageDown", .code = "PageDown", .ctrl = true}, PcPress{PcKey::pageDown, kCtrl}},
+      {{.key = "F1", .code = "F1"}, PcPress{PcKey::f1}},
+      {{.key = "F5", .code = "F5"}, PcPress{PcKey::f5}},  // not a reload
+      {{.key = "F12", .code = "F12"}, PcPress{PcKey::f12}},
+      {{.key = "F5", .code = "F5", .shift = true}, PcPress{PcKey::f5, kShift}},
+      {{.key = "F1", .code = "F1", .ctrl = true}, PcPress{PcKey::f1, kCtrl}},
+      {{.key = "F10", .code = "F10", .alt = true}, PcPress{PcKey::f10, kAlt}},
+      {{.key = "F13", .code = "F13"}, PcPress{PcKey::none}},
+      {{.key = "Cancel", .code = "Pause", .ctrl = true}, PcPress{PcKey::pause, kCtrl}},  // Ctrl-Break
+      {{.key = "Pause", .code = "Pause", .ctrl = true}, PcPress{PcKey::pause, kCtrl}},
+      // The keypad without Num Lock, by its place.
+      {{.key = "End", .code = "Numpad1"}, PcPress{PcKey::kp1}},
+      {{.key = "Clear", .code = "Numpad5"}, PcPress{PcKey::kp5}},
+      {{.key = "Delete", .code = "NumpadDecimal"}, PcPress{PcKey::kpPoint}},
+      {{.key = "7", .code = "Numpad7", .ctrl = true}, PcPress{PcKey::kp7, kCtrl, "7"}},
+      {{.key = "Home", .code = "Numpad7", .ctrl = true}, PcPress{PcKey::kp7, kCtrl}},
+      {{.key = "4", .code = "Numpad4", .ctrl = true}, PcPress{PcKey::kp4, kCtrl, "4"}},
+      {{.key = "8", .code = "Numpad8", .ctrl = true}, PcPress{PcKey::kp8, kCtrl, "8"}},
+      {{.key = ".", .code = "NumpadDecimal", .alt = true}, PcPress{PcKey::kpPoint, kAlt, "."}},
+      {{.key = "-", .code = "NumpadSubtract"}, PcPress{PcKey::kpMinus, {}, "-"}},
+      {{.key = "-", .code = "NumpadSubtract", .ctrl = true}, PcPress{PcKey::kpMinus, kCtrl, "-"}},
+      {{.key = "+", .code = "NumpadAdd", .alt = true}, PcPress{PcKey::kpPlus, kAlt, "+"}},
   });
 }
 
-TEST(KeyMapper, CtrlMakesThePcControlCharacters) {
-  expectCases({
-      {{.key = "c", .code = "KeyC", .ctrl = true}, Key::chr(3), true},  // the break
-      {{.key = "C", .code = "KeyC", .ctrl = true, .shift = true}, Key::chr(3), true},
-      {{.key = "\xD1\x81", .code = "KeyC", .ctrl = true}, Key::chr(3), true},  // a Cyrillic layout
-      {{.key = "t", .code = "KeyT", .ctrl = true}, Key::chr(20), true},        // not a new tab
-      {{.key = "a", .code = "KeyQ", .ctrl = true}, Key::chr(1), true},         // an AZERTY layout
-      {{.key = "2", .code = "Digit2", .ctrl = true}, Key::chr(0), true},
-      {{.key = "@", .code = "Digit2", .ctrl = true, .shift = true}, Key::chr(0), true},
-      {{.key = "6", .code = "Digit6", .ctrl = true}, Key::chr(30), true},
-      {{.key = "^", .code = "Digit6", .ctrl = true, .shift = true}, Key::chr(30), true},
-      {{.key = "-", .code = "Minus", .ctrl = true}, Key::chr(31), true},
-      {{.key = "_", .code = "Minus", .ctrl = true, .shift = true}, Key::chr(31), true},
-      {{.key = "[", .code = "BracketLeft", .ctrl = true}, Key::chr(27), true},
-      {{.key = "]", .code = "BracketRight", .ctrl = true}, Key::chr(29), true},
-      {{.key = "\\", .code = "Backslash", .ctrl = true}, Key::chr(28), true},
-      {{.key = " ", .code = "Space", .ctrl = true}, Key::chr(' '), true},
-      {{.key = "Cancel", .code = "Pause", .ctrl = true}, Key::chr(3), true},  // Ctrl-Break
-      {{.key = "Pause", .code = "Pause", .ctrl = true}, Key::chr(3), true},
-      // Ctrl with other digits and signs makes no key on the PC: the browser keeps them.
-      {{.key = "1", .code = "Digit1", .ctrl = true}, std::nullopt, false},
-      {{.key = "=", .code = "Equal", .ctrl = true}, std::nullopt, false},
+TEST(KeyMapper, CtrlAndAltWithTheKeysTheyAreHeldWith) {
+  checkPresses({
+      {{.key = "c", .code = "KeyC", .ctrl = true}, PcPress{PcKey::c, kCtrl, "c"}},
+      {{.key = "C", .code = "KeyC", .ctrl = true, .shift = true}, PcPress{PcKey::c, kCtrlShift, "C"}},
+      {{.key = "\xD1\x81", .code = "KeyC", .ctrl = true}, PcPress{PcKey::c, kCtrl, "\xD1\x81"}},  // Cyrillic
+      {{.key = "t", .code = "KeyT", .ctrl = true}, PcPress{PcKey::t, kCtrl, "t"}},  // not a new tab
+      {{.key = "a", .code = "KeyQ", .ctrl = true}, PcPress{PcKey::a, kCtrl, "a"}},  // an AZERTY layout
+      {{.key = "2", .code = "Digit2", .ctrl = true}, PcPress{PcKey::d2, kCtrl, "2"}},
+      {{.key = "@", .code = "Digit2", .ctrl = true, .shift = true}, PcPress{PcKey::d2, kCtrlShift, "@"}},
+      {{.key = "6", .code = "Digit6", .ctrl = true}, PcPress{PcKey::d6, kCtrl, "6"}},
+      {{.key = "^", .code = "Digit6", .ctrl = true, .shift = true}, PcPress{PcKey::d6, kCtrlShift, "^"}},
+      {{.key = "-", .code = "Minus", .ctrl = true}, PcPress{PcKey::minus, kCtrl, "-"}},
+      {{.key = "_", .code = "Minus", .ctrl = true, .shift = true}, PcPress{PcKey::minus, kCtrlShift, "_"}},
+      {{.key = "[", .code = "BracketLeft", .ctrl = true}, PcPress{PcKey::bracketLeft, kCtrl, "["}},
+      {{.key = "]", .code = "BracketRight", .ctrl = true}, PcPress{PcKey::bracketRight, kCtrl, "]"}},
+      {{.key = "\\", .code = "Backslash", .ctrl = true}, PcPress{PcKey::backslash, kCtrl, "\\"}},
+      {{.key = " ", .code = "Space", .ctrl = true}, PcPress{PcKey::space, kCtrl, " "}},
+      {{.key = "1", .code = "Digit1", .ctrl = true}, PcPress{PcKey::d1, kCtrl, "1"}},
+      {{.key = "=", .code = "Equal", .ctrl = true}, PcPress{PcKey::equal, kCtrl, "="}},
+      {{.key = "x", .code = "KeyX", .alt = true}, PcPress{PcKey::x, kAlt, "x"}},
+      {{.key = "X", .code = "KeyX", .shift = true, .alt = true},
+       PcPress{PcKey::x, {.shift = true, .alt = true}, "X"}},
+      {{.key = " ", .code = "Space", .alt = true}, PcPress{PcKey::space, kAlt, " "}},
+      {{.key = "7", .code = "Digit7", .alt = true}, PcPress{PcKey::d7, kAlt, "7"}},
+      {{.key = "\xC3\xA5", .code = "KeyA", .alt = true}, PcPress{PcKey::a, kAlt, "\xC3\xA5"}},  // Option-A
+      {{.key = "-", .code = "Minus", .alt = true}, PcPress{PcKey::minus, kAlt, "-"}},
   });
 }
 
-TEST(KeyMapper, FunctionAltAndTheBrowsersOwnKeys) {
-  expectCases({
-      {{.key = "F1", .code = "F1"}, Key::of(KeyKind::function, 1), true},
-      {{.key = "F5", .code = "F5"}, Key::of(KeyKind::function, 5), true},  // not a reload
-      {{.key = "F12", .code = "F12"}, Key::of(KeyKind::function, 12), true},
-      {{.key = "F5", .code = "F5", .shift = true}, Key::of(KeyKind::modifiedFunction, 5), true},
-      {{.key = "F1", .code = "F1", .ctrl = true}, Key::of(KeyKind::modifiedFunction, 1), true},
-      {{.key = "F10", .code = "F10", .alt = true}, Key::of(KeyKind::modifiedFunction, 10), true},
-      {{.key = "F13", .code = "F13"}, std::nullopt, false},
-      {{.key = "x", .code = "KeyX", .alt = true}, Key::of(KeyKind::alt, 'x'), true},
-      {{.key = "X", .code = "KeyX", .shift = true, .alt = true}, Key::of(KeyKind::alt, 'x'), true},
-      {{.key = " ", .code = "Space", .alt = true}, Key::chr(' '), true},
-      {{.key = "7", .code = "Digit7", .alt = true}, Key::of(KeyKind::alt, '7'), true},
-      {{.key = "\xC3\xA5", .code = "KeyA", .alt = true}, Key::of(KeyKind::alt, 'a'), true},  // Option-A
-      {{.key = "-", .code = "Minus", .alt = true}, kRefused, true},
-      {{.key = "c", .code = "KeyC", .meta = true}, std::nullopt, false},
-      {{.key = "Shift", .code = "ShiftLeft", .shift = true}, std::nullopt, false},
-      {{.key = "Control", .code = "ControlLeft", .ctrl = true}, std::nullopt, false},
-      {{.key = "CapsLock", .code = "CapsLock"}, std::nullopt, false},
-      {{.key = "Dead", .code = "BracketLeft"}, std::nullopt, false},
-      {{.key = "Unidentified", .code = ""}, std::nullopt, false},
-      {{.key = "", .code = ""}, std::nullopt, false},
+TEST(KeyMapper, ModifiersLocksDeadKeysAndTheSystemsShortcuts) {
+  checkPresses({
+      {{.key = "c", .code = "KeyC", .meta = true}, std::nullopt},
+      {{.key = "Shift", .code = "ShiftLeft", .shift = true}, PcPress{PcKey::none, kShift}},
+      {{.key = "Control", .code = "ControlLeft", .ctrl = true}, PcPress{PcKey::none, kCtrl}},
+      {{.key = "CapsLock", .code = "CapsLock"}, PcPress{PcKey::none}},
+      {{.key = "Dead", .code = "BracketLeft"}, PcPress{PcKey::bracketLeft}},
+      {{.key = "Unidentified", .code = ""}, PcPress{PcKey::none}},
+      {{.key = "", .code = ""}, PcPress{PcKey::none}},
   });
 }
 
-// Alt held, keypad digits typed, Alt let go: the digits typed, as the keyup's key.
-std::optional<Key> altCode(KeyMapper& mapper, const std::string& digits, bool num_lock = true) {
-  EXPECT_FALSE(mapper.keyDown({.key = "Alt", .code = "AltLeft", .alt = true}).handled);
-  static const char* const kNumLockOff[] = {"Insert", "End",        "ArrowDown", "PageDown", "ArrowLeft",
-                                            "Clear",  "ArrowRight", "Home",      "ArrowUp",  "PageUp"};
-  for (const char digit : digits) {
-    const std::string code = std::string("Numpad") + digit;
-    const std::string key = num_lock ? std::string(1, digit) : kNumLockOff[digit - '0'];
-    const KeyDown down = mapper.keyDown({.key = key, .code = code, .alt = true});
-    EXPECT_FALSE(down.key) << "digit " << digit;
-    EXPECT_TRUE(down.handled) << "digit " << digit;
+// What the page hands the PC keyboard for each of a sequence of steps.
+struct Reset {};    // Alt pressed anew, or the keyboard lost: a code being typed is dropped
+struct Release {};  // Alt let go: the code typed, if any
+struct Nothing {};  // the browser's own
+using Action = std::variant<PcPress, Reset, Release, Nothing>;
+
+struct Step {
+  enum class Kind { down, up, lost } kind;
+  KeyEvent event;
+};
+Step down(KeyEvent event) {
+  return {Step::Kind::down, event};
+}
+Step up(KeyEvent event) {
+  return {Step::Kind::up, event};
+}
+const Step kLost{Step::Kind::lost, {}};
+const KeyEvent kAltKey{.key = "Alt", .code = "AltLeft", .alt = true};
+const KeyEvent kAltUp{.key = "Alt", .code = "AltLeft"};
+
+// What a step gives the page: a keydown's key and whether it is the game's, a keyup's key.
+KeyDown outcome(KeyMapper& mapper, const Step& step) {
+  switch (step.kind) {
+    case Step::Kind::down:
+      return mapper.keyDown(step.event);
+    case Step::Kind::up:
+      return {mapper.keyUp(step.event), false};
+    case Step::Kind::lost:
+      mapper.reset();
+      return {};
   }
-  return mapper.keyUp({.key = "Alt", .code = "AltLeft"});
+  return {};
 }
 
-TEST(KeyMapper, AltAndKeypadDigitsTypeACode) {
-  struct CodeCase {
-    std::string digits;
-    std::optional<Key> key;
+KeyDown replay(PcKeyboard& keyboard, const Action& action) {
+  if (const PcPress* press = std::get_if<PcPress>(&action)) {
+    return pcKeyDown(keyboard, *press);
+  }
+  if (std::holds_alternative<Reset>(action)) {
+    keyboard.reset();
+  } else if (std::holds_alternative<Release>(action)) {
+    return {keyboard.altReleased(), false};
+  }
+  return {};
+}
+
+struct Flow {
+  const char* what;
+  std::vector<Step> steps;
+  std::vector<Action> actions;  // one for each step
+};
+
+TEST(KeyMapper, AltPressedAnewAndLetGoFrameACodeOnTheKeypad) {
+  const auto digit = [](const char* key, const char* code, PcModifiers modifiers = kAlt) {
+    return KeyEvent{.key = key, .code = code, .ctrl = modifiers.ctrl, .shift = modifiers.shift, .alt = true};
   };
-  const CodeCase cases[] = {
-      {"65", Key::chr('A')}, {"0130", Key::chr(130)},  // a leading zero changes nothing here
-      {"321", Key::chr(65)},                           // counted modulo 256
-      {"256", std::nullopt},                           // code 0 makes no character
-      {"224", std::nullopt},                           // the enhanced keyboard's prefix: nothing
-      {"240", std::nullopt}, {"225", Key::chr(225)},
-      {"3", Key::chr(3)},  // a control code acts as its Ctrl key
-      {"", std::nullopt},  // Alt alone
+  const Flow flows[] = {
+      {"with Num Lock",
+       {down(kAltKey), down(digit("6", "Numpad6")), down(digit("5", "Numpad5")), up(kAltUp)},
+       {Reset{}, PcPress{PcKey::kp6, kAlt, "6"}, PcPress{PcKey::kp5, kAlt, "5"}, Release{}}},
+      {"without Num Lock",
+       {down(kAltKey), down(digit("ArrowRight", "Numpad6")), down(digit("Clear", "Numpad5")), up(kAltUp)},
+       {Reset{}, PcPress{PcKey::kp6, kAlt}, PcPress{PcKey::kp5, kAlt}, Release{}}},
+      {"Alt pressed again",
+       {down(kAltKey), down(digit("6", "Numpad6")), down(kAltKey), down(digit("7", "Numpad7")), up(kAltUp)},
+       {Reset{}, PcPress{PcKey::kp6, kAlt, "6"}, Reset{}, PcPress{PcKey::kp7, kAlt, "7"}, Release{}}},
+      {"the keyboard lost meanwhile",
+       {down(kAltKey), down(digit("6", "Numpad6")), kLost, up(kAltUp)},
+       {Reset{}, PcPress{PcKey::kp6, kAlt, "6"}, Reset{}, Release{}}},
+      {"Ctrl held too",
+       {down(kAltKey), down(digit("6", "Numpad6", {.ctrl = true})),
+        down(digit("5", "Numpad5", {.ctrl = true})), up(kAltUp)},
+       {Reset{}, PcPress{PcKey::kp6, {.ctrl = true, .alt = true}, "6"},
+        PcPress{PcKey::kp5, {.ctrl = true, .alt = true}, "5"}, Release{}}},
+      {"other keys let go, and the system's shortcuts",
+       {down(kAltKey), down(digit("6", "Numpad6")), up(digit("6", "Numpad6")),
+        down({.key = "6", .code = "Numpad6", .alt = true, .meta = true}), down(digit("5", "Numpad5")),
+        up(kAltUp)},
+       {Reset{}, PcPress{PcKey::kp6, kAlt, "6"}, Nothing{}, Nothing{}, PcPress{PcKey::kp5, kAlt, "5"},
+        Release{}}},
   };
-  for (const CodeCase& c : cases) {
-    SCOPED_TRACE("Alt " + c.digits);
+  for (const Flow& flow : flows) {
+    SCOPED_TRACE(flow.what);
+    ASSERT_EQ(flow.steps.size(), flow.actions.size());
     KeyMapper mapper;
-    EXPECT_EQ(altCode(mapper, c.digits), c.key);
+    PcKeyboard keyboard;
+    for (std::size_t i = 0; i < flow.steps.size(); ++i) {
+      SCOPED_TRACE(describe(flow.steps[i].event));
+      const KeyDown got = outcome(mapper, flow.steps[i]);
+      const KeyDown expected = replay(keyboard, flow.actions[i]);
+      EXPECT_EQ(got.key, expected.key);
+      EXPECT_EQ(got.handled, expected.handled);
+    }
   }
-}
-
-TEST(KeyMapper, AltCodeStartsAfreshAndEndsWithTheKeyboard) {
-  KeyMapper mapper;
-  EXPECT_EQ(altCode(mapper, "66", false), Key::chr('B')) << "Num Lock off";
-  EXPECT_EQ(altCode(mapper, "67"), Key::chr('C')) << "the next Alt starts a new code";
-
-  // A code in the making is dropped when the page loses the keyboard.
-  mapper.keyDown({.key = "Alt", .code = "AltLeft", .alt = true});
-  mapper.keyDown({.key = "6", .code = "Numpad6", .alt = true});
-  mapper.reset();
-  EXPECT_FALSE(mapper.keyUp({.key = "Alt", .code = "AltLeft"}));
-
-  // Ctrl with Alt types a code as well, as the PC's Alt comes before its Ctrl.
-  mapper.keyDown({.key = "Alt", .code = "AltLeft", .alt = true});
-  EXPECT_TRUE(mapper.keyDown({.key = "6", .code = "Numpad6", .ctrl = true, .alt = true}).handled);
-  EXPECT_TRUE(mapper.keyDown({.key = "5", .code = "Numpad5", .ctrl = true, .alt = true}).handled);
-  EXPECT_EQ(mapper.keyUp({.key = "Alt", .code = "AltLeft"}), Key::chr('A'));
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "window/key_decoder.h"
+#include "window/key_mapper.h"
 
 #include <array>
 
@@ -153,35 +153,38 @@ bool isAlt(SDL_Keycode sym) {
 
 }  // namespace
 
-KeyDecoder::Decoded KeyDecoder::keyDown(const SDL_Keysym& key, bool repeat, std::string_view text) {
-  const bool ctrl = (key.mod & KMOD_CTRL) != 0;
-  const bool alt = (key.mod & KMOD_ALT) != 0;
+KeyMapper::Mapped KeyMapper::keyDown(const SDL_Keysym& key, bool repeat, std::string_view text) {
   if (isAlt(key.sym)) {
     if (!repeat) {
       keyboard_.reset();
     }
     return {};
   }
-  Decoded decoded;
-  if (alt && !ctrl && key.sym == SDLK_RETURN) {
+  Mapped mapped;
+  if ((key.mod & KMOD_ALT) != 0 && (key.mod & KMOD_CTRL) == 0 && key.sym == SDLK_RETURN) {
     // Like any key but a keypad digit, it ends an Alt code being typed.
     keyboard_.reset();
-    decoded.toggle_fullscreen = true;
-    return decoded;
+    mapped.toggle_fullscreen = true;
+    return mapped;
   }
-  const PcPress press{pcKeyOf(key), {(key.mod & KMOD_SHIFT) != 0, ctrl, alt}, text, repeat};
-  decoded.keys = keyboard_.press(press).keys;
-  return decoded;
+  mapped.keys = keyboard_.press(press(key, repeat, text)).keys;
+  return mapped;
 }
 
-std::optional<Key> KeyDecoder::keyUp(const SDL_Keysym& key) {
+PcPress KeyMapper::press(const SDL_Keysym& key, bool repeat, std::string_view text) {
+  const PcModifiers modifiers{(key.mod & KMOD_SHIFT) != 0, (key.mod & KMOD_CTRL) != 0,
+                              (key.mod & KMOD_ALT) != 0};
+  return {pcKeyOf(key), modifiers, text, repeat};
+}
+
+std::optional<Key> KeyMapper::keyUp(const SDL_Keysym& key) {
   if (!isAlt(key.sym)) {
     return std::nullopt;
   }
   return keyboard_.altReleased();
 }
 
-std::vector<Key> KeyDecoder::text(std::string_view utf8) {
+std::vector<Key> KeyMapper::text(std::string_view utf8) {
   return PcKeyboard::typed(utf8);
 }
 
