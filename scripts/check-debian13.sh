@@ -138,30 +138,48 @@ in_chroot 'apt-get -o DPkg::Lock::Timeout=600 update -qq && DEBIAN_FRONTEND=noni
 step "./play.sh (Debian $(cat "$dir/etc/debian_version"))"
 typescript=$dir/root/play.typescript
 rm -f "$typescript"
-# The keys come once the title is on the screen: a Ctrl-C, which ends the game.
-send_keys() {
-  local waited=0
-  until grep -aq 'VELLORA III for DOS' "$typescript" 2>/dev/null; do
+# The keys a player would press, each once the screen asks for it: any key at the title, Ctrl-C at
+# the bet, which breaks off the game, and Enter at the end-of-run prompt (again, until the game has
+# gone, as the prompt throws away keys typed before it has been seen for a moment).
+send_keys() { # PID of the terminal that plays
+  local player=$1
+  wait_for() {
+    until grep -aqF "$1" "$typescript" 2>/dev/null; do
+      kill -0 "$player" 2>/dev/null || return 1
+      sleep 1
+    done
     sleep 1
-    waited=$((waited + 1))
-    [ "$waited" -lt 3600 ] || return 0
+  }
+  wait_for 'VELLORA III for DOS' && printf '\r' &&
+    wait_for 'BET?' && printf '\003' &&
+    wait_for '*Break*' || true
+  while kill -0 "$player" 2>/dev/null; do
+    printf '\r'
+    sleep 1
   done
-  sleep 2
-  printf '\003'
-  sleep 3600
 }
+keys=$(mktemp -u)
+mkfifo "$keys"
+timeout 3600 script -qfec "stty rows 30 cols 80; exec $(chroot_command 'exec ./play.sh')" "$typescript" \
+  <"$keys" >/dev/null &
+player=$!
+send_keys "$player" >"$keys"
 set +e
-script -qfec "stty rows 30 cols 80; exec $(chroot_command 'exec ./play.sh')" "$typescript" \
-  < <(send_keys) >/dev/null
+wait "$player"
 play_status=$?
 set -e
-kill "$!" 2>/dev/null || true
-if ! grep -aq 'VELLORA III for DOS' "$typescript"; then
+rm -f "$keys"
+if ! grep -aqF 'VELLORA III for DOS' "$typescript" || ! grep -aqF '*Break*' "$typescript"; then
   tail -c 4000 "$typescript" | cat -v >&2
-  echo "check-debian13: ./play.sh did not show the title screen (status $play_status)" >&2
+  echo "check-debian13: ./play.sh did not build and start the game (status $play_status)" >&2
   exit 1
 fi
-step "./play.sh built the game and showed the title; Ctrl-C ended it with status $play_status"
+# The game's own status for a break is 130.
+if [ "$play_status" -ne 130 ]; then
+  echo "check-debian13: the game ended with status $play_status after Ctrl-C, not 130" >&2
+  exit 1
+fi
+step "./play.sh built the game; it showed the title, took a bet's Ctrl-C and ended with status 130"
 
 step "CI=true ./test.sh"
 in_chroot 'CI=true ./test.sh' </dev/null
