@@ -2,9 +2,9 @@
 # Tries the README's two commands on a fresh Debian 13 ("trixie"), as a new player would: makes a
 # minimal Debian 13 with debootstrap in CHROOT_DIR (from the archive this machine's apt already uses),
 # clones this checkout's last commit into it, and runs there
-#   ./play.sh               under a terminal of 80 x 30; it must build and show the title screen,
-#                           which is then ended with Ctrl-C
-#   CI=true ./test.sh       with no terminal; every test must pass
+#   ./play.sh               in a terminal of 80 x 30: it must build and start the game, which must
+#                           show its title, take a key, and end with status 130 on a Ctrl-C at the bet
+#   CI=true ./test.sh       with no terminal: every test must pass
 # A CHROOT_DIR made by an earlier run is used again (its installed packages save the downloads); the
 # clone in it is made afresh each time. Runs as root (or through sudo); takes a while.
 # Usage: scripts/check-debian13.sh [CHROOT_DIR]   (default /var/tmp/vellora-debian13)
@@ -22,7 +22,7 @@ case "$dir/" in
   "$repo"/*) echo "check-debian13: make the chroot outside the checkout, not in $dir" >&2; exit 1 ;;
 esac
 . scripts/setup.sh
-vellora_install_packages debootstrap git
+vellora_install_packages debootstrap
 
 started=$(date +%s)
 step() { echo "== $(date +%T) ($(($(date +%s) - started)) s) $*"; }
@@ -65,6 +65,7 @@ if [ -z "$mirror" ]; then
 fi
 
 mounted=()
+scratch=$(mktemp -d)
 cleanup() {
   local status=$? pid
   # Whatever is still running inside (a daemon a package started, a test's server) holds the mounts.
@@ -79,6 +80,7 @@ cleanup() {
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount "${mounted[i]}" 2>/dev/null || umount -l "${mounted[i]}" || true
   done
+  rm -rf "$scratch"
   exit "$status"
 }
 trap cleanup EXIT
@@ -158,7 +160,7 @@ send_keys() { # PID of the terminal that plays
     sleep 1
   done
 }
-keys=$(mktemp -u)
+keys=$scratch/keys
 mkfifo "$keys"
 timeout 3600 script -qfec "stty rows 30 cols 80; exec $(chroot_command 'exec ./play.sh')" "$typescript" \
   <"$keys" >/dev/null &
@@ -168,7 +170,6 @@ set +e
 wait "$player"
 play_status=$?
 set -e
-rm -f "$keys"
 if ! grep -aqF 'VELLORA III for DOS' "$typescript" || ! grep -aqF '*Break*' "$typescript"; then
   tail -c 4000 "$typescript" | cat -v >&2
   echo "check-debian13: ./play.sh did not build and start the game (status $play_status)" >&2
