@@ -27,7 +27,20 @@ vellora_install_packages() {
     sudo=(sudo)
   fi
   if [ -z "${VELLORA_APT_UPDATED:-}" ]; then
-    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${VELLORA_APT[@]}" update -qq
+    # The package lists' lock has no timeout of its own: an update running beside this one is waited
+    # for here, for as long as the dpkg lock would be.
+    local attempt output
+    for attempt in $(seq 120); do
+      if output=$("${sudo[@]}" env DEBIAN_FRONTEND=noninteractive "${VELLORA_APT[@]}" update -qq 2>&1); then
+        [ -z "$output" ] || echo "$output" >&2
+        break
+      fi
+      if [ "$attempt" -eq 120 ] || ! grep -q 'Could not get lock' <<<"$output"; then
+        echo "$output" >&2
+        return 1
+      fi
+      sleep 5
+    done
     VELLORA_APT_UPDATED=yes
   fi
   # A release that lacks a part says so in one line, rather than in apt's words for the first name.
