@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
-vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" "${VELLORA_TEST_PACKAGES[@]}" "${VELLORA_WEB_PACKAGES[@]}"
+vellora_install_with_fuzzer "${VELLORA_BUILD_PACKAGES[@]}" "${VELLORA_TEST_PACKAGES[@]}" "${VELLORA_WEB_PACKAGES[@]}"
 jobs=$(vellora_jobs)
 # The system's sound libraries keep a few allocations for the life of the process.
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"

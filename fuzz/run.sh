@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/setup.sh
-vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" clang libclang-rt-14-dev
+vellora_install_with_fuzzer "${VELLORA_BUILD_PACKAGES[@]}"
 
 seconds=${1:-20}
 shift || true

@@ -47,9 +47,28 @@ if ! PKG_CONFIG_LIBDIR="$PWD/$scratch/pkgconfig" cmake -S . -B "$scratch/native"
 fi
 expect_line "$log" '^-- Tests: off \(install .*libgtest-dev.*\)$'
 expect_line "$log" '^-- Tests: off \(install .*libvterm-dev.*\)$'
-expect_line "$log" '^-- Fuzzing: off \(install .*clang.*\)$'
+expect_line "$log" '^-- Fuzzing: off \(.*clang.*\)$'
 expect_line "$log" '^-- The page: off \(.*emscripten.*\)$'
-expect_line "$log" '^-- The session benchmark: off \(install libvterm-dev\)$'
+expect_line "$log" '^-- The session benchmark: off \(install .*libvterm-dev.*\)$'
+# An off line asks to install only what is missing: each package it names is either not installed
+# or one of those hidden from this configure.
+hidden_packages=$(for p in "${VELLORA_TEST_PACKAGES[@]}"; do
+  if dpkg -L "$p" 2>/dev/null | grep -qE '\.pc$|/cmake/([^/]+)/\1Config\.cmake$'; then
+    echo "$p"
+  fi
+done)
+while read -r line; do
+  asked=${line#*install }
+  asked=${asked%%)*}
+  asked=${asked%% and *}
+  asked=${asked%%,*}
+  for p in $asked; do
+    if [ -z "$(vellora_missing_packages "$p")" ] && ! grep -qxF "$p" <<<"$hidden_packages"; then
+      echo "plain build: '$line' asks to install $p, which is installed" >&2
+      fail=1
+    fi
+  done
+done < <(grep -E '^-- .*: off \(.*install ' "$log")
 cmake --build "$scratch/native" -j "$jobs" --target vellora >/dev/null
 [ -x "$scratch/native/src/vellora" ] || { echo "plain build: no game built" >&2; fail=1; }
 

@@ -104,16 +104,14 @@ struct VTermHooks {
 };
 
 namespace {
-const VTermScreenCallbacks kScreenCallbacks = {
-    nullptr,                   // damage
-    nullptr,                   // moverect
-    nullptr,                   // movecursor
-    &VTermHooks::setTermProp,  // settermprop
-    &VTermHooks::bell,         // bell
-    nullptr,                   // resize
-    nullptr,                   // sb_pushline
-    nullptr,                   // sb_popline
-};
+// Value-initialised and then filled in by name: the callbacks a newer libvterm adds (sb_clear in 0.3)
+// stay null.
+const VTermScreenCallbacks kScreenCallbacks = [] {
+  VTermScreenCallbacks callbacks{};
+  callbacks.settermprop = &VTermHooks::setTermProp;
+  callbacks.bell = &VTermHooks::bell;
+  return callbacks;
+}();
 }  // namespace
 
 PtySession::PtySession(const Launch& launch)

@@ -300,7 +300,8 @@ async def test_page(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
-HINT = "document.getElementById('hint').textContent"
+# Empty until the page has its hint line: Page.navigate can answer before the new document has it.
+HINT = "(document.getElementById('hint') ? document.getElementById('hint').textContent : '')"
 
 
 async def test_missing(browser, site, tool, failures, scratch):
