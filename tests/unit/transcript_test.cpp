@@ -125,10 +125,8 @@ TEST(Transcript, WhatTheGameShowsIsSpokenOnceInOrder) {
       {"the dealer breaks: the pass's lines, then the win's bell, then the pause",
        " ",
        [](Console& c) {
-         GameState state;
-         state.dealerCards = {8, 3, 4, 9, 5};
-         state.dealerShown = 3;
-         state.playerTotal = 18;
+         // The pass shows the fourth card.
+         GameState state{.dealerCards = {8, 3, 4, 9, 5}, .dealerShown = 3, .playerTotal = 18};
          dealerTurn(c, state);
        },
        {"line DEALER'S CARDS", "line 8 3 4 9", "line TOTAL 24", "line DEALER BROKE. YOU WIN.", "bell",
@@ -136,9 +134,7 @@ TEST(Transcript, WhatTheGameShowsIsSpokenOnceInOrder) {
       {"an ace: the cards, then the bell, then its question",
        "11\r2\r",
        [](Console& c) {
-         GameState state;
-         state.playerCards = {1, 7, 5, 5, 5};
-         state.playerShown = 1;
+         GameState state{.playerCards = {1, 7, 5, 5, 5}, .playerShown = 1};
          playerTurn(c, state);
        },
        {"line YOUR CARDS", "line 1 7", "bell", "ask YOU HAVE AN ACE. 1 OR 11?", "typed 1", "typed 11",
