@@ -14,9 +14,10 @@ class CursesKeySource;
 class TerminalSession;
 
 // What the terminal's two front ends (the full screen and the line mode) share: the stop request
-// that wakes their waits, and the wait for a key from the terminal's keyboard through its
-// CursesKeySource. A front end lends its key source while it is open; without one (before open, or
-// a line mode whose answers come from redirected input) a wait for a key is "Illegal function call".
+// that wakes their waits, taking the terminal over and giving it back, and the one wait for a key
+// from its keyboard. Keys are read only while the terminal is open; before that, or in a line mode
+// with no terminal (its answers come from redirected input), a wait for a key is "Illegal function
+// call".
 class TerminalPort : public Port<NativeFrontEnd> {
  public:
   // Thread-safe: wakes a blocked wait, which then throws StopRequest(signal_number).
