@@ -6,7 +6,15 @@ Console::Console(Display& display, KeySource& keys, Clock& clock, TonePlayer& to
     : display_(display), keys_(keys), clock_(clock), tones_(tones) {
   screen_.setBellHandler([this] { tones_.beep(); });
   tones_.setBeforeWait([this] { show(); });
-  tones_.setBell([this] { display_.bell(); });
+  tones_.setBell([this] { ringBell(); });
+}
+
+void Console::ringBell() {
+  // What was printed before the bell is heard before it.
+  if (screen_.used()) {
+    transcript_.bellRings(screen_);
+  }
+  display_.bell();
 }
 
 void Console::initScreen(std::source_location where) {

@@ -5,10 +5,10 @@
 
 #include "console/number_format.h"
 #include "console/random.h"
-#include "core/real.h"
 #include "console/reports.h"
-#include "core/run_error.h"
 #include "console/seams.h"
+#include "core/real.h"
+#include "core/run_error.h"
 #include "core/source_location.h"
 #include "screen/text_screen.h"
 #include "tones/tone_player.h"
@@ -92,6 +92,8 @@ class Console {
     transcript_.show(screen_);
     display_.present(screen_);
   }
+  // The console's bell (a beep once the tones are over, or code 7 printed).
+  void ringBell();
 
   Display& display_;
   KeySource& keys_;

@@ -32,11 +32,14 @@ std::unique_ptr<NativeFrontEnd> makeWindow(const FrontEndSettings& settings) {
 }
 
 constexpr FrontEndChoice kFrontEnds[] = {
-    {"terminal", "play in the terminal (the default when started from one)", Place::terminal, makeTerminal},
+    // With a screen reader, the line mode: plain lines, which a pipe or a file takes as well as a
+    // terminal.
+    {"terminal", "play in the terminal (the default when started from one)", Place::terminal, Place::lines,
+     makeTerminal},
     {"window",
      "play in a 640 x 480 window with the original font and colours\n"
      "(the default when started from a desktop, without a terminal)",
-     Place::display, makeWindow},
+     Place::display, Place::display, makeWindow},
 };
 
 }  // namespace

@@ -115,7 +115,8 @@ std::string usageText(std::span<const FrontEndChoice> front_ends) {
          "                     that fits the display)\n"
          "  --colors=terminal  use the terminal theme's 16 colours instead of the game's own\n"
          "  --screen-reader    give the game as plain lines for a screen reader: in the terminal a\n"
-         "                     line mode with no full-screen drawing; in the window, speech\n"
+         "                     line mode with no full-screen drawing (with answers from a pipe or a\n"
+         "                     file it needs no terminal); in the window, speech\n"
          "  --help             show this help and exit\n"
          "  --version          show the version and exit\n"
          "\n"
@@ -126,16 +127,26 @@ std::string versionText() {
   return "vellora " VELLORA_VERSION "\n";
 }
 
-const FrontEndChoice* chooseFrontEnd(const FrontEndChoice* asked, const Surroundings& where,
-                                     std::span<const FrontEndChoice> front_ends) {
+const FrontEndChoice* chooseFrontEnd(const FrontEndChoice* asked, const FrontEndSettings& settings,
+                                     const Surroundings& where, std::span<const FrontEndChoice> front_ends) {
   if (asked != nullptr) {
     return asked;
   }
   const bool terminal_at_hand = where.stdin_is_terminal || where.stdout_is_terminal;
-  for (const Place place : {Place::terminal, Place::display}) {
-    const bool at_hand = place == Place::terminal ? terminal_at_hand : where.display_reachable;
+  const auto at_hand = [&](Place place) {
+    switch (place) {
+      case Place::terminal:
+        return terminal_at_hand;
+      case Place::lines:
+        return terminal_at_hand || where.stdin_holds_answers;
+      case Place::display:
+        return where.display_reachable;
+    }
+    return false;
+  };
+  for (const Place place : {Place::terminal, Place::lines, Place::display}) {
     for (const FrontEndChoice& choice : front_ends) {
-      if (at_hand && choice.place == place) {
+      if (at_hand(place) && choice.placeWith(settings) == place) {
         return &choice;
       }
     }

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <span>
 
 #include "front_end/settings.h"
 #include "runner/front_ends.h"
@@ -47,13 +46,16 @@ struct Surroundings {
   bool stdout_is_terminal = false;
   // DISPLAY or WAYLAND_DISPLAY is set (not empty): a window can be opened.
   bool display_reachable = false;
+  // Standard input is a pipe or a file, which holds answers (not /dev/null, nor nothing at all).
+  bool stdin_holds_answers = false;
 };
 
-// The front end to open: the one asked for; otherwise the first of `front_ends` whose place is at
-// hand: a terminal when standard input or output is one, a display when one is reachable. Nothing
-// when neither is at hand.
-const FrontEndChoice* chooseFrontEnd(const FrontEndChoice* asked, const Surroundings& where,
-                                     std::span<const FrontEndChoice> front_ends);
+// The front end to open: the one asked for; otherwise the first of `front_ends` whose place (with
+// `settings`) is at hand, the places tried in this order: a terminal when standard input or output
+// is one; lines when a terminal is at hand or standard input holds answers; a display when one is
+// reachable. Nothing when none is at hand.
+const FrontEndChoice* chooseFrontEnd(const FrontEndChoice* asked, const FrontEndSettings& settings,
+                                     const Surroundings& where, std::span<const FrontEndChoice> front_ends);
 
 // The start-up failure's sentence when chooseFrontEnd found nothing to play on.
 inline constexpr std::string_view kNowhereToPlay =

@@ -12,7 +12,6 @@
 
 #include "console/console.h"
 #include "core/run_error.h"
-#include "tones/tone_player.h"
 #include "posix/write_all.h"
 #include "runner/byte_input.h"
 #include "runner/options.h"
@@ -20,10 +19,18 @@
 #include "runner/system_clock.h"
 #include "session/endings.h"
 #include "session/session.h"
+#include "tones/tone_player.h"
 
 namespace vellora {
 
 namespace {
+
+bool sameFile(int fd, int other_fd) {
+  struct stat first {};
+  struct stat second {};
+  return ::fstat(fd, &first) == 0 && ::fstat(other_fd, &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
 
 void restoreFrontEnd(void* front_end) noexcept {
   static_cast<NativeFrontEnd*>(front_end)->emergencyRestore();
@@ -43,8 +50,9 @@ class Machine {
     console_.setTranscriptSink(front_end_->transcript());
   }
 
-  // Runs the game and whichever ending it comes to; returns the exit status.
-  int run(bool prompt_allowed);
+  // Runs the game and whichever ending it comes to; returns the exit status. `place` is where the
+  // front end shows the game.
+  int run(bool prompt_allowed, Place place);
 
  private:
   void requestStop(int signal_number);
@@ -72,12 +80,16 @@ void Machine::requestStop(int signal_number) {
   tone_output_->requestStop();
 }
 
-int Machine::run(bool prompt_allowed) {
+int Machine::run(bool prompt_allowed, Place place) {
   return front_end_->run(
       [&] {
         const SessionResult result = runSession(console_, *front_end_, prompt_allowed);
-        // Leaving the alternate screen took the report away with the game's screen; the shell keeps this.
-        writeAll(STDERR_FILENO, result.error_output);
+        // Leaving the alternate screen took the report away with the game's screen; the shell keeps
+        // this. Lines stay where they were written: when standard error is the same terminal or file,
+        // the report already stands there once.
+        if (!(result.report_shown && place == Place::lines && sameFile(STDOUT_FILENO, STDERR_FILENO))) {
+          writeAll(STDERR_FILENO, result.error_output);
+        }
         return result.exit_status;
       },
       [this](int signal_number) { requestStop(signal_number); });
@@ -92,16 +104,19 @@ int startupFailure(std::string_view text) {
 }
 
 // A window started from a desktop menu has its standard input on /dev/null or nothing: only a
-// file or a pipe holds answers. A terminal's game reads every standard input that is not the terminal.
-bool answersFromStdin(Place place, bool stdin_is_terminal) {
-  if (stdin_is_terminal) {
+// file or a pipe holds answers.
+bool holdsAnswers(int fd) {
+  struct stat status {};
+  return ::fstat(fd, &status) == 0 && (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode));
+}
+
+// A window reads answers only from a file or a pipe; the terminal's games read every standard input
+// that is not the terminal.
+bool answersFromStdin(Place place, const Surroundings& where) {
+  if (where.stdin_is_terminal) {
     return false;
   }
-  if (place == Place::terminal) {
-    return true;
-  }
-  struct stat status {};
-  return ::fstat(STDIN_FILENO, &status) == 0 && (S_ISREG(status.st_mode) || S_ISFIFO(status.st_mode));
+  return place != Place::display || where.stdin_holds_answers;
 }
 
 bool environmentSet(const char* name) {
@@ -135,15 +150,17 @@ int runProgram(int argc, char** argv, const Backends& backends) {
   where.stdin_is_terminal = ::isatty(STDIN_FILENO) == 1;
   where.stdout_is_terminal = ::isatty(STDOUT_FILENO) == 1;
   where.display_reachable = environmentSet("DISPLAY") || environmentSet("WAYLAND_DISPLAY");
-  const FrontEndChoice* front_end = chooseFrontEnd(options.front_end, where, backends.front_ends);
+  where.stdin_holds_answers = holdsAnswers(STDIN_FILENO);
+  const FrontEndChoice* front_end =
+      chooseFrontEnd(options.front_end, options.settings, where, backends.front_ends);
   if (front_end == nullptr) {
     return startupFailure(kNowhereToPlay);
   }
-  const bool answers_from_stdin = answersFromStdin(front_end->place, where.stdin_is_terminal);
+  const Place place = front_end->placeWith(options.settings);
+  const bool answers_from_stdin = answersFromStdin(place, where);
   // The end-of-run prompt needs the keyboard that the game's screen is shown with.
-  const bool prompt_allowed =
-      !answers_from_stdin &&
-      (front_end->place == Place::display || (where.stdin_is_terminal && where.stdout_is_terminal));
+  const bool prompt_allowed = !answers_from_stdin && (place == Place::display ||
+                                                      (where.stdin_is_terminal && where.stdout_is_terminal));
 
   std::unique_ptr<Machine> machine;
   try {
@@ -158,7 +175,7 @@ int runProgram(int argc, char** argv, const Backends& backends) {
   } catch (...) {
     return startupFailure(kStartupInitFailed);
   }
-  const int status = machine->run(prompt_allowed);
+  const int status = machine->run(prompt_allowed, place);
   // Joins the threads and gives back the signal handlers and the mask.
   machine.reset();
   return status;

@@ -56,6 +56,7 @@ SessionResult runSession(Console& console, FrontEnd& front_end, bool prompt_allo
     // Shown even when no prompt follows: a terminal without an alternate screen keeps it.
     if (front_end.isOpen()) {
       console.present();
+      result.report_shown = !result.error_output.empty() && console.screen().used();
     }
   } catch (...) {
     // A stop arriving while the report is written: the ending is already set, the closing steps follow.

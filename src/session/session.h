@@ -12,6 +12,8 @@ struct SessionResult {
   int exit_status = 0;
   // The report for standard error (or the browser's log): empty after a normal end.
   std::string error_output;
+  // The report was also written on the game's screen, and that screen shown.
+  bool report_shown = false;
 };
 
 // Runs the game on `console` and ends it in whichever way it comes to: the report at the cursor,

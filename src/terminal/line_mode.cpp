@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "core/run_error.h"
-#include "posix/wake_pipe.h"
 #include "posix/write_all.h"
 #include "terminal/key_source.h"
 #include "terminal/terminal_session.h"
@@ -51,7 +50,7 @@ std::string echoChange(std::string_view shown, std::string_view answer) {
 }
 
 struct LineMode::Impl {
-  Impl(int in_fd, int out_fd) : out(out_fd) {
+  Impl(int in_fd, int out_fd, const WakePipe& wake, const std::atomic<int>& stop_signal) : out(out_fd) {
     if (in_fd >= 0) {
       session.emplace(in_fd, in_fd, wake, TerminalSession::Use::keysOnly);
       keys.emplace(*session, wake, stop_signal, [] {});
@@ -66,8 +65,6 @@ struct LineMode::Impl {
   }
 
   int out;
-  WakePipe wake;
-  std::atomic<int> stop_signal{0};
   std::optional<TerminalSession> session;
   std::optional<CursesKeySource> keys;
   bool is_open = false;
@@ -80,63 +77,19 @@ struct LineMode::Impl {
 LineMode::LineMode(const FrontEndSettings&)
     : LineMode(::isatty(STDIN_FILENO) != 0 ? STDIN_FILENO : -1, STDOUT_FILENO) {}
 
-LineMode::LineMode(int in_fd, int out_fd) : impl_(std::make_unique<Impl>(in_fd, out_fd)) {}
+LineMode::LineMode(int in_fd, int out_fd)
+    : impl_(std::make_unique<Impl>(in_fd, out_fd, wake(), stopSignal())) {}
 
 LineMode::~LineMode() {
   close();
 }
 
-void LineMode::open(std::source_location where) {
+void LineMode::openDisplay(std::source_location where) {
   Impl& m = *impl_;
-  if (m.is_open) {
-    return;
-  }
-  if (m.session) {
-    m.session->open(where);
-    try {
-      m.keys->open();
-    } catch (...) {
-      m.session->close();
-      throw;
-    }
+  if (!m.is_open && m.session) {
+    openTerminal(*m.session, *m.keys, where);
   }
   m.is_open = true;
-}
-
-void LineMode::present(const TextScreen&) {}
-
-void LineMode::bell() {
-  if (impl_->is_open) {
-    impl_->write("\a");
-  }
-}
-
-Key LineMode::waitKey() {
-  Impl& m = *impl_;
-  if (!m.is_open || !m.keys) {
-    throw RunError(ErrorCode::illegalFunctionCall);
-  }
-  for (;;) {
-    m.keys->throwIfStopped();
-    if (const std::optional<Key> key = m.keys->take()) {
-      return *key;
-    }
-    if (m.keys->fill(true)) {
-      return *m.keys->take();
-    }
-  }
-}
-
-bool LineMode::keyWaiting() {
-  Impl& m = *impl_;
-  return m.is_open && m.keys && (m.keys->ready() || m.keys->fill(false));
-}
-
-void LineMode::discardTypeahead() {
-  Impl& m = *impl_;
-  if (m.is_open && m.keys) {
-    m.keys->discard();
-  }
 }
 
 bool LineMode::isOpen() const {
@@ -147,8 +100,7 @@ void LineMode::close() {
   Impl& m = *impl_;
   m.endOpenLine();
   if (m.session) {
-    m.session->close();
-    m.keys->close();
+    closeTerminal(*m.session, *m.keys);
   }
   m.is_open = false;
 }
@@ -161,11 +113,6 @@ void LineMode::emergencyRestore() noexcept {
   if (m.session) {
     m.session->emergencyRestore();
   }
-}
-
-void LineMode::requestStop(int signal_number) {
-  impl_->stop_signal.store(signal_number);
-  impl_->wake.wake();
 }
 
 void LineMode::line(std::string_view text) {
@@ -195,6 +142,12 @@ void LineMode::answerEdited(std::string_view answer) {
 void LineMode::waitEnds(std::string_view) {
   impl_->endOpenLine();
   impl_->echoed.clear();
+}
+
+void LineMode::bellRings() {
+  if (impl_->is_open) {
+    impl_->write("\a");
+  }
 }
 
 }  // namespace vellora::terminal

@@ -9,7 +9,6 @@
 
 #include "core/run_error.h"
 #include "screen/text_screen.h"
-#include "posix/wake_pipe.h"
 #include "terminal/curses_api.h"
 #include "terminal/key_source.h"
 #include "terminal/painter.h"
@@ -24,7 +23,9 @@ constexpr std::uint8_t kCtrlC = 3;
 }  // namespace
 
 struct Terminal::Impl {
-  Impl(int in_fd, int out_fd, const FrontEndSettings& front_end_settings)
+  // `wake` wakes a wait for a stop request or a window change.
+  Impl(int in_fd, int out_fd, const FrontEndSettings& front_end_settings, const WakePipe& wake,
+       const std::atomic<int>& stop_signal)
       : settings(front_end_settings),
         session(in_fd, out_fd, wake),
         painter(session),
@@ -45,9 +46,6 @@ struct Terminal::Impl {
   }
 
   FrontEndSettings settings;
-  // Wakes a wait for a stop request or a window change.
-  WakePipe wake;
-  std::atomic<int> stop_signal{0};
   TerminalSession session;
   Painter painter;
   CursesKeySource keys;
@@ -86,25 +84,18 @@ void Terminal::Impl::ensureFits() {
 Terminal::Terminal(const FrontEndSettings& settings) : Terminal(-1, -1, settings) {}
 
 Terminal::Terminal(int in_fd, int out_fd, const FrontEndSettings& settings)
-    : impl_(std::make_unique<Impl>(in_fd, out_fd, settings)) {}
+    : impl_(std::make_unique<Impl>(in_fd, out_fd, settings, wake(), stopSignal())) {}
 
 Terminal::~Terminal() {
   close();
 }
 
-void Terminal::open(std::source_location where) {
+void Terminal::openDisplay(std::source_location where) {
   Impl& m = *impl_;
   if (m.is_open) {
     return;
   }
-  m.session.open(where);
-  try {
-    m.painter.open(m.settings.theme_colors);
-    m.keys.open();
-  } catch (...) {
-    m.session.close();
-    throw;
-  }
+  openTerminal(m.session, m.keys, where, [&m] { m.painter.open(m.settings.theme_colors); });
   m.shown.reset();
   m.dirty = false;
   m.notice_shown = false;
@@ -118,20 +109,23 @@ bool Terminal::isOpen() const {
 
 void Terminal::close() {
   Impl& m = *impl_;
-  m.session.close();
-  m.keys.close();
+  closeTerminal(m.session, m.keys);
   m.shown.reset();
   m.is_open = false;
 }
 
-void Terminal::present(const TextScreen& screen) {
+void Terminal::draw(const TextScreen& screen) {
+  Impl& m = *impl_;
+  if (m.is_open) {
+    m.shown = ScreenSnapshot::of(screen);
+    m.dirty = true;
+  }
+}
+
+void Terminal::presented() {
   Impl& m = *impl_;
   if (!m.is_open) {
     return;
-  }
-  if (!m.shown || screen.revision() != m.shown->revision) {
-    m.shown = ScreenSnapshot::of(screen);
-    m.dirty = true;
   }
   m.ensureFits();
   if (m.dirty) {
@@ -139,49 +133,18 @@ void Terminal::present(const TextScreen& screen) {
   }
 }
 
-void Terminal::bell() {
+void Terminal::ringBell() {
   if (impl_->is_open) {
     beep();
   }
 }
 
-Key Terminal::waitKey() {
-  Impl& m = *impl_;
-  if (!m.is_open) {
-    throw RunError(ErrorCode::illegalFunctionCall);
-  }
-  for (;;) {
-    m.keys.throwIfStopped();
-    if (const std::optional<Key> key = m.keys.take()) {
-      return *key;
-    }
-    m.ensureFits();
-    if (m.keys.fill(true)) {
-      return *m.keys.take();
-    }
-  }
-}
-
-bool Terminal::keyWaiting() {
-  Impl& m = *impl_;
-  return m.is_open && (m.keys.ready() || m.keys.fill(false));
-}
-
-void Terminal::discardTypeahead() {
-  Impl& m = *impl_;
-  if (m.is_open) {
-    m.keys.discard();
-  }
+void Terminal::beforeKeyWait() {
+  impl_->ensureFits();
 }
 
 void Terminal::emergencyRestore() noexcept {
   impl_->session.emergencyRestore();
-}
-
-void Terminal::requestStop(int signal_number) {
-  Impl& m = *impl_;
-  m.stop_signal.store(signal_number);
-  m.wake.wake();
 }
 
 }  // namespace vellora::terminal

@@ -2,17 +2,16 @@
 
 #include <memory>
 
-#include "keyboard/keys.h"
-#include "console/seams.h"
 #include "core/source_location.h"
 #include "front_end/native_front_end.h"
+#include "terminal/terminal_port.h"
 
 namespace vellora::terminal {
 
 // The real terminal, through ncursesw: shows the screen model's cells on the alternate screen and
 // reads keys with terminfo's key decoding. The display is standard output when that is a terminal,
 // otherwise the controlling terminal (/dev/tty).
-class Terminal : public NativeFrontEnd, public Display, public KeySource {
+class Terminal final : public TerminalPort {
  public:
   // Finds the terminal and checks that the game can run on it, taking nothing over yet: throws
   // StartupError when there is no terminal, TERM is not set or names no known terminal type, or the
@@ -25,19 +24,6 @@ class Terminal : public NativeFrontEnd, public Display, public KeySource {
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
-  // Display. open() raises "Illegal function call" when the terminal cannot be taken over.
-  void open(std::source_location where) override;
-  void present(const TextScreen& screen) override;
-  void bell() override;
-
-  // KeySource (the terminal's keyboard).
-  Key waitKey() override;
-  bool keyWaiting() override;
-  void discardTypeahead() override;
-
-  // FrontEnd.
-  Display& display() override { return *this; }
-  KeySource& keys() override { return *this; }
   bool isOpen() const override;
   // Gives the terminal back exactly as it was found: leaves the alternate screen, restores the
   // modes, shows the cursor, resets colours. Safe to call more than once and after a failed open.
@@ -45,10 +31,16 @@ class Terminal : public NativeFrontEnd, public Display, public KeySource {
   // For fatal signal handlers: restores the terminal modes and writes the reset sequences with
   // async-signal-safe calls only.
   void emergencyRestore() noexcept override;
-  // Thread-safe: wakes a blocked waitKey, which then throws StopRequest(signal_number).
-  void requestStop(int signal_number) override;
 
  private:
+  // Raises "Illegal function call" when the terminal cannot be taken over.
+  void openDisplay(std::source_location where) override;
+  void draw(const TextScreen& screen) override;
+  // While the terminal is too small for the screen, waits with a notice in its place.
+  void presented() override;
+  void ringBell() override;
+  void beforeKeyWait() override;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/cp437.h"
 #include "screen/text_screen.h"
+#include "text/cp437.h"
 
 namespace vellora {
 
@@ -120,6 +120,13 @@ void Transcript::speakRows(const TextScreen& screen, bool ask_again) {
 void Transcript::show(const TextScreen& screen) {
   if (sink_ != nullptr) {
     speakRows(screen, true);
+  }
+}
+
+void Transcript::bellRings(const TextScreen& screen) {
+  if (sink_ != nullptr) {
+    speakRows(screen, true);
+    sink_->bellRings();
   }
 }
 

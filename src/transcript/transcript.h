@@ -47,6 +47,10 @@ class TranscriptSink {
   // `line` is the wait's finished line: the question and its answer as one line ("BET? 25"), or the
   // pause's text.
   virtual void waitEnds(std::string_view line) = 0;
+  // The console's bell rang (a win, an ace, a refused key), in its place among the lines: every
+  // line the screen showed before it has arrived. A listener that hears the bell some other way
+  // (a window rings it itself) leaves this alone.
+  virtual void bellRings() {}
 };
 
 }  // namespace vellora
@@ -55,8 +59,8 @@ namespace vellora {
 
 // The transcript of the game: what the screen shows, turned into spoken lines for a
 // TranscriptSink. It reads the screen only when the screen is shown (whenever the game is about to
-// wait), as a player looking at it would, and changes nothing: not the screen, not the game, not
-// its timing.
+// wait) and when the bell rings, as a player looking at it would, and changes nothing: not the
+// screen, not the game, not its timing.
 //
 // A row is spoken as one line, trimmed and with runs of spaces folded, when its text differs from
 // what the listener last heard on that row; rows are read top to bottom, which is the order the
@@ -70,6 +74,8 @@ class Transcript {
 
   // The screen as it is shown now: speaks the rows that changed since they were last heard.
   void show(const TextScreen& screen);
+  // The bell rings with the screen as it stands: the rows that changed are spoken first.
+  void bellRings(const TextScreen& screen);
 
   // A question or a pause's text is about to be written at the screen cursor: the wait that follows
   // stands on the rows from here on. Without it, a wait stands on the cursor's row alone.

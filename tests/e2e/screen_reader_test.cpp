@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -40,6 +44,95 @@ std::vector<int> numbersIn(std::string_view text) {
     }
   }
   return numbers;
+}
+
+std::size_t countOf(std::string_view text, std::string_view part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The line mode's output as a terminal shows it (each line end CR LF) and as written (LF).
+std::string withoutCarriageReturns(std::string text) {
+  std::erase(text, '\r');
+  return text;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct LinesRun {
+  ExitStatus status;
+  std::string out;  // what reached standard output
+  std::string err;  // what reached standard error, when that is not standard output
+};
+
+// The line mode started by the shell with `redirections`, in a folder of its own that holds
+// `answers` as answers.txt: what reaches game.txt and err.txt there stands for standard output and
+// error. Whatever is not redirected is the terminal's (`in_terminal`), or else a pipe, in a session
+// with no terminal at all; the input pipe then holds `answers`.
+LinesRun runLineMode(const TimeOfDay& time, bool in_terminal, const std::string& answers,
+                     const std::string& redirections) {
+  std::string folder_name = (std::filesystem::temp_directory_path() / "vellora-lines-XXXXXX").string();
+  if (::mkdtemp(folder_name.data()) == nullptr) {
+    ADD_FAILURE() << "mkdtemp";
+    return {};
+  }
+  const std::filesystem::path folder(folder_name);
+  std::ofstream(folder / "answers.txt", std::ios::binary) << answers;
+  Launch launch = gameLaunch(time);
+  launch.argv = {"/bin/sh", "-c", "cd \"$1\" && exec \"$0\" --screen-reader " + redirections, gamePath(),
+                 folder.string()};
+  launch.no_terminal = !in_terminal;
+  if (!in_terminal) {
+    launch.redirected_stdin = answers;
+  }
+  LinesRun run;
+  {
+    PtySession session(launch);
+    run.status = session.waitExit(10s);
+    run.out =
+        std::filesystem::exists(folder / "game.txt") ? fileText(folder / "game.txt") : session.transcript();
+    run.err =
+        std::filesystem::exists(folder / "err.txt") ? fileText(folder / "err.txt") : session.stderrText();
+  }
+  std::filesystem::remove_all(folder);
+  return run;
+}
+
+// Every bell stands where the game rang it, after the lines printed before it: at the start of a
+// line, after a win's line and before what follows it, or after the cards and before an ace's
+// question. Every win that rings and every ace's question has its bell.
+void expectBellsInPlace(std::string_view output) {
+  for (std::size_t at = output.find('\a'); at != std::string_view::npos; at = output.find('\a', at + 1)) {
+    const std::string_view context = output.substr(at < 200 ? 0 : at - 200, 260);
+    ASSERT_TRUE(at >= 2 && output.substr(at - 2, 2) == "\r\n") << context;
+    const std::size_t end = at - 2;
+    std::size_t start = output.rfind('\n', end - 1) + 1;
+    start += output[start] == '\a' ? 1 : 0;  // that line's own bell
+    const std::string_view before = output.substr(start, end - start);
+    const std::string_view after = output.substr(at + 1);
+    if (after.starts_with(kAce)) {
+      // The cards, or the answer for an ace before it in the hand.
+      EXPECT_TRUE(before.starts_with(kAce) ||
+                  before.find_first_not_of("0123456789 ") == std::string_view::npos)
+          << context;
+    } else {
+      EXPECT_TRUE(before.ends_with("WIN") || before.ends_with("WIN.")) << context;
+    }
+  }
+  for (const std::string_view rings : {"DEALER BROKE. YOU WIN.\r\n", "FIVE CARDS. AUTOMATIC WIN\r\n"}) {
+    for (std::size_t at = output.find(rings); at != std::string_view::npos; at = output.find(rings, at + 1)) {
+      EXPECT_EQ(output.substr(at + rings.size(), 1), "\a") << output.substr(at, 80);
+    }
+  }
+  for (std::size_t at = output.find(kAce); at != std::string_view::npos; at = output.find(kAce, at + 1)) {
+    EXPECT_TRUE(at > 0 && output[at - 1] == '\a') << output.substr(at < 80 ? 0 : at - 80, 120);
+  }
 }
 
 int sum(const std::vector<int>& values) {
@@ -81,7 +174,7 @@ Heard playByEar(PtySession& session, const Strategy& strategy) {
   int aces_asked = 0;
   bool next_is_cards = false;
   for (;;) {
-    // The bell is heard, not read: it may stand before any line.
+    // The bell is heard, not read: it stands at the start of the line after the one it follows.
     std::string out = session.transcript();
     std::string prompt;
     const bool waiting =
@@ -189,18 +282,27 @@ struct GameCase {
   // The first round's deal, as the game's generator gives it at `time`.
   Deal first_deal;
   std::vector<int> credits;  // at each bet
+  // How the same answers are also given with no terminal at all: the shell's redirections of
+  // standard input and output, pipes where there are none.
+  std::string redirections;
 };
 
-// The deals of the full-screen game's round and whole-game tests, played to the closing screen.
+// The deals of the full-screen game's round and whole-game tests, played to the closing screen:
+// between them, a win of each kind that rings and aces.
 const GameCase kGames[] = {
     // Stands on 8 twice: the dealer breaks, then the dealer is higher.
-    {"WinThenLoss", {0, 1, 46}, {8}, {{5, 3, 5, 1, 2}, {7, 7, 10, 7, 1}}, {100, 200}},
+    {"WinThenLoss", {0, 1, 46}, {8}, {{5, 3, 5, 1, 2}, {7, 7, 10, 7, 1}}, {100, 200}, ""},
     // Hits 15 into a bust.
-    {"HitIntoABust", {0, 0, 8}, {16}, {{6, 9, 7, 5, 4}, {7, 10, 2, 1, 5}}, {100}},
+    {"HitIntoABust", {0, 0, 8}, {16}, {{6, 9, 7, 5, 4}, {7, 10, 2, 1, 5}}, {100}, "<answers.txt >game.txt"},
     // An ace counted 11, then 1 on the two passes after; the dealer's 19 beats 16.
-    {"AcesByTheCards", {0, 0, 9}, {16}, {{1, 2, 9, 4, 6}, {5, 7, 7, 6, 4}}, {100}},
+    {"AcesByTheCards", {0, 0, 9}, {16}, {{1, 2, 9, 4, 6}, {5, 7, 7, 6, 4}}, {100}, ""},
     // Five cards win at once, and the rounds go on until one is lost.
-    {"FiveCardsThenOn", {0, 0, 20}, {20}, {{9, 3, 2, 5, 2}, {8, 3, 8, 6, 2}}, {100, 200, 400, 800, 1600}},
+    {"FiveCardsThenOn",
+     {0, 0, 20},
+     {20},
+     {{9, 3, 2, 5, 2}, {8, 3, 8, 6, 2}},
+     {100, 200, 400, 800, 1600},
+     "<answers.txt >game.txt"},
 };
 
 void PrintTo(const GameCase& c, std::ostream* out) {
@@ -229,9 +331,21 @@ TEST_P(ScreenReaderGame, PlayedByEarEndsAsPlayedByEye) {
     start = end + 1;
   }
 
+  expectBellsInPlace(heard.output);
+
   bool closing_on_screen = false;
   EXPECT_EQ(creditsOnScreen(c.time, heard.answers, closing_on_screen), heard.credits);
   EXPECT_TRUE(closing_on_screen);
+
+  // With no terminal at all, the same answers from a pipe or a file give the same lines.
+  std::string answers;
+  for (const Answer& answer : heard.answers) {
+    answers += answer.keys;
+  }
+  const LinesRun run = runLineMode(c.time, false, answers, c.redirections);
+  EXPECT_EQ(run.status.code, 0);
+  EXPECT_EQ(run.out, withoutCarriageReturns(heard.output));
+  EXPECT_EQ(run.err, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(LineMode, ScreenReaderGame, testing::ValuesIn(kGames),
@@ -277,6 +391,43 @@ TEST(LineMode, EchoesAsAPlainLineEditor) {
   }
   EXPECT_EQ(status.code, 130);
   EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()));
+}
+
+// The report of a fatal error stands once where the lines are read: its copy for standard error is
+// left out when that is the same terminal or file, and written when it goes elsewhere.
+TEST(LineMode, AFatalErrorIsReportedOnce) {
+  constexpr std::string_view kReport = "Input past end of file in module VELLAR";
+  constexpr std::string_view kCopy = "Input past end of file in module VELLAR   at address ";
+  struct Case {
+    const char* name;
+    bool in_terminal;
+    std::string redirections;
+    bool copy_apart;  // standard error goes elsewhere, and gets the copy
+  };
+  const Case cases[] = {
+      {"in a terminal", true, "</dev/null", false},
+      {"in a terminal, standard error to a file", true, "</dev/null 2>err.txt", true},
+      {"files, standard error with the lines", false, "<answers.txt >game.txt 2>&1", false},
+      {"files, standard error apart", false, "<answers.txt >game.txt", true},
+      {"pipes, standard error with the lines", false, "2>&1", false},
+      {"pipes, standard error apart", false, "", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The title's pause takes the one key; the bet finds the end of the input.
+    const LinesRun run = runLineMode({0, 1, 46}, c.in_terminal, " ", c.redirections);
+    EXPECT_EQ(run.status.code, 1);
+    EXPECT_EQ(countOf(run.out, kReport), 1u) << run.out;
+    EXPECT_TRUE(run.out.find("BET? ") < run.out.find(kReport)) << run.out;
+    EXPECT_EQ(countOf(run.err, kCopy), c.copy_apart ? 1u : 0u) << run.err;
+  }
+  // The full screen takes its report away with the game's screen: the copy stays on the terminal.
+  Launch launch = gameLaunch();
+  launch.redirected_stdin = " ";
+  PtySession session(launch);
+  ASSERT_TRUE(session.waitExit().exited);
+  EXPECT_NE(session.lastAlternateScreenDump().find(kReport), std::string::npos);
+  EXPECT_EQ(countOf(session.screenDump(), kCopy), 1u) << session.screenDump();
 }
 
 }  // namespace

@@ -100,9 +100,10 @@ TEST(Options, RefusedFormsNameWhatWasWrongOnOneLine) {
 TEST(Options, HelpAndVersionTexts) {
   const std::string usage = usageText(frontEnds());
   EXPECT_EQ(usage.rfind("Usage: vellora [--terminal | --window] [--scale N]", 0), 0u) << usage;
-  for (const char* option : {"\n  --terminal         play in the terminal", "\n  --window           play in a 640",
-                             "\n                     (the default when started from a desktop", "--scale",
-                             "--colors=terminal", "--screen-reader", "--help", "--version"}) {
+  for (const char* option :
+       {"\n  --terminal         play in the terminal", "\n  --window           play in a 640",
+        "\n                     (the default when started from a desktop", "--scale", "--colors=terminal",
+        "--screen-reader", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
   const std::string version = versionText();
@@ -111,28 +112,38 @@ TEST(Options, HelpAndVersionTexts) {
   EXPECT_EQ(version.find_first_not_of("0123456789.", 8), version.size() - 1) << version;
 }
 
-TEST(FrontEndChoice, AskedForWinsThenTerminalThenDisplay) {
+TEST(FrontEndChoice, AskedForWinsThenTerminalThenLinesThenDisplay) {
   struct Case {
-    std::string_view asked;
+    std::vector<std::string_view> arguments;
+    // Standard input and output are terminals, a display is reachable, standard input holds answers.
     Surroundings where;
     std::string_view chosen;
   };
   const Case cases[] = {
-      {"", {true, true, true}, "terminal"},
-      {"", {false, true, true}, "terminal"},  // answers piped in
-      {"", {true, false, true}, "terminal"},  // output captured
-      {"", {false, false, true}, "window"},   // from a desktop menu
-      {"", {false, false, false}, ""},
-      {"window", {true, true, false}, "window"},
-      {"terminal", {false, false, true}, "terminal"},
+      {{}, {true, true, true}, "terminal"},
+      {{}, {false, true, true, true}, "terminal"},  // answers piped in
+      {{}, {true, false, true}, "terminal"},        // output captured
+      {{}, {false, false, true}, "window"},         // from a desktop menu
+      {{}, {false, false, true, true}, "window"},   // answers for the window
+      {{}, {false, false, false, true}, ""},        // the full screen needs a terminal
+      {{}, {false, false, false}, ""},
+      {{"--window"}, {true, true, false}, "window"},
+      {{"--terminal"}, {false, false, true}, "terminal"},
+      // The line mode needs no terminal: answers from a pipe or a file, lines to another.
+      {{"--screen-reader"}, {true, true, true}, "terminal"},
+      {{"--screen-reader"}, {false, false, false, true}, "terminal"},
+      {{"--screen-reader"}, {false, false, true, true}, "terminal"},
+      {{"--screen-reader"}, {false, false, true}, "window"},  // speech, from a desktop menu
+      {{"--screen-reader"}, {false, false, false}, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.where.stdin_is_terminal << c.where.stdout_is_terminal
-                                    << c.where.display_reachable);
-    const ParsedOptions asked = parse(c.asked.empty() ? std::vector<std::string_view>{}
-                                                      : std::vector<std::string_view>{"--" + std::string(c.asked)});
+    SCOPED_TRACE(testing::Message() << testing::PrintToString(c.arguments) << c.where.stdin_is_terminal
+                                    << c.where.stdout_is_terminal << c.where.display_reachable
+                                    << c.where.stdin_holds_answers);
+    const ParsedOptions asked = parse(c.arguments);
     ASSERT_TRUE(asked.options);
-    EXPECT_EQ(nameOf(chooseFrontEnd(asked.options->front_end, c.where, frontEnds())), c.chosen);
+    EXPECT_EQ(nameOf(chooseFrontEnd(asked.options->front_end, asked.options->settings, c.where, frontEnds())),
+              c.chosen);
   }
 }
 
@@ -140,19 +151,20 @@ TEST(FrontEndChoice, AskedForWinsThenTerminalThenDisplay) {
 // its place's turn, with no other change.
 TEST(FrontEndChoice, ANewFrontEndIsOneLineInTheFactory) {
   const FrontEndChoice front_ends[] = {
-      {"terminal", "play in the terminal", Place::terminal, nullptr},
-      {"braille", "play on a braille display", Place::terminal, nullptr},
-      {"window", "play in a window", Place::display, nullptr},
+      {"terminal", "play in the terminal", Place::terminal, Place::lines, nullptr},
+      {"braille", "play on a braille display", Place::terminal, Place::terminal, nullptr},
+      {"window", "play in a window", Place::display, Place::display, nullptr},
   };
   const ParsedOptions parsed = parseOptions({"--braille"}, front_ends);
   ASSERT_TRUE(parsed.options);
   EXPECT_EQ(nameOf(parsed.options->front_end), "braille");
   EXPECT_NE(usageText(front_ends).find("[--terminal | --braille | --window]"), std::string::npos);
-  EXPECT_NE(usageText(front_ends).find("\n  --braille          play on a braille display\n"), std::string::npos);
+  EXPECT_NE(usageText(front_ends).find("\n  --braille          play on a braille display\n"),
+            std::string::npos);
   const ParsedOptions both = parseOptions({"--braille", "--window"}, front_ends);
   ASSERT_TRUE(both.error);
   EXPECT_NE(both.error->message.find("--braille and --window"), std::string::npos);
-  EXPECT_EQ(nameOf(chooseFrontEnd(nullptr, {false, false, true}, front_ends)), "window");
+  EXPECT_EQ(nameOf(chooseFrontEnd(nullptr, {}, {false, false, true}, front_ends)), "window");
 }
 
 }  // namespace

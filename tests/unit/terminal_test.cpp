@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/run_error.h"
-#include "screen/text_screen.h"
 #include "front_end/native_front_end.h"
+#include "screen/text_screen.h"
 #include "support/key_print.h"
 
 namespace vellora::terminal {
@@ -58,7 +58,7 @@ class PtyTerminal : public testing::Test {
 
   Terminal& openTerminal() {
     terminal_ = std::make_unique<Terminal>(slave_, slave_);
-    terminal_->open(std::source_location::current());
+    terminal_->display().open(std::source_location::current());
     return *terminal_;
   }
 
@@ -216,12 +216,12 @@ TEST_F(PtyTerminal, DecodesWhatTerminalsSendAsWholeKeys) {
         send("z");
       });
       for (const Key& expected : c.keys) {
-        EXPECT_EQ(terminal.waitKey(), expected);
+        EXPECT_EQ(terminal.keys().waitKey(), expected);
       }
-      EXPECT_EQ(terminal.waitKey(), chr('z'));
+      EXPECT_EQ(terminal.keys().waitKey(), chr('z'));
       typist.join();
     }
-    EXPECT_FALSE(terminal.keyWaiting());
+    EXPECT_FALSE(terminal.keys().keyWaiting());
     terminal.close();
   }
 }
@@ -306,7 +306,7 @@ TEST_F(PtyTerminal, EmergencyRestoreGivesBackModesAndScreen) {
   Terminal& terminal = openTerminal();
   TextScreen screen;
   screen.initScreen();
-  terminal.present(screen);
+  terminal.display().present(screen);
   const std::size_t mark = outputSize();
   terminal.emergencyRestore();
   struct termios after {};
@@ -322,13 +322,13 @@ TEST_F(PtyTerminal, UsesTheAlternateScreenAndLeavesItOnClose) {
   TextScreen screen;
   screen.initScreen();
   screen.printText("\xB0\xB1", PrintEnding::stay);
-  terminal.present(screen);
+  terminal.display().present(screen);
   EXPECT_TRUE(waitForOutput("\x1b[?1049h"));
   EXPECT_TRUE(waitForOutput("\x1b[?25l"));
   EXPECT_TRUE(waitForOutput("░▒"));
 
   std::size_t mark = outputSize();
-  terminal.bell();
+  terminal.display().bell();
   EXPECT_TRUE(waitForOutput("\a", mark));
 
   mark = outputSize();
@@ -346,14 +346,14 @@ TEST_F(PtyTerminal, ShowsEachColourAsTheTerminalsStandardColourWithThemeColours)
   FrontEndSettings settings;
   settings.theme_colors = true;
   terminal_ = std::make_unique<Terminal>(slave_, slave_, settings);
-  terminal_->open(std::source_location::current());
+  terminal_->display().open(std::source_location::current());
   TextScreen screen;
   screen.initScreen();
   for (int color = 1; color < 16; ++color) {
     screen.setColor(color);
     screen.printText("#", PrintEnding::stay);
   }
-  terminal_->present(screen);
+  terminal_->display().present(screen);
   EXPECT_TRUE(waitForOutput("#"));
   for (int color = 1; color < 16; ++color) {
     SCOPED_TRACE(color);
@@ -372,7 +372,7 @@ TEST_F(PtyTerminal, ShowsEachColourAsItsFixedIndexOnA256ColourTerminal) {
     screen.setColor(color);
     screen.printText("#", PrintEnding::stay);
   }
-  terminal.present(screen);
+  terminal.display().present(screen);
   EXPECT_TRUE(waitForOutput("#"));
   for (int color = 1; color < 16; ++color) {
     SCOPED_TRACE(color);
@@ -408,14 +408,14 @@ TEST_F(PtyTerminal, TypingCursorLooksDifferentInTheTwoModes) {
     TextScreen screen;
     screen.initScreen();
     screen.printText("BET? ", PrintEnding::stay);
-    terminal.present(screen);
+    terminal.display().present(screen);
     std::size_t mark = outputSize();
     screen.showCursor(c.insert_mode);
-    terminal.present(screen);
+    terminal.display().present(screen);
     EXPECT_TRUE(waitForOutput(c.shown, mark));
     mark = outputSize();
     screen.hideCursor();
-    terminal.present(screen);
+    terminal.display().present(screen);
     if (c.hidden != nullptr) {
       EXPECT_TRUE(waitForOutput(c.hidden, mark));
     } else {
@@ -443,11 +443,11 @@ TEST_F(PtyTerminal, TooSmallTerminalWaitsWithANoticeAndDropsKeys) {
     std::this_thread::sleep_for(20ms);
     resize(30, 80);
   });
-  terminal.present(screen);  // returns once the terminal is large enough
+  terminal.display().present(screen);  // returns once the terminal is large enough
   user.join();
   EXPECT_TRUE(waitForOutput("READY"));
   send("z");
-  EXPECT_EQ(terminal.waitKey(), chr('z'));
+  EXPECT_EQ(terminal.keys().waitKey(), chr('z'));
 }
 
 TEST_F(PtyTerminal, CtrlCWhileTheNoticeShowsIsTheBreak) {
@@ -460,7 +460,7 @@ TEST_F(PtyTerminal, CtrlCWhileTheNoticeShowsIsTheBreak) {
     send("\x03");
   });
   try {
-    terminal.present(screen);
+    terminal.display().present(screen);
     ADD_FAILURE() << "present returned on a terminal too small";
   } catch (const RunError& error) {
     EXPECT_TRUE(error.isBreak());
@@ -475,7 +475,7 @@ TEST_F(PtyTerminal, StopRequestWakesABlockedWait) {
     terminal.requestStop(SIGTERM);
   });
   try {
-    terminal.waitKey();
+    terminal.keys().waitKey();
     ADD_FAILURE() << "waitKey returned";
   } catch (const StopRequest& stop) {
     EXPECT_EQ(stop.signalNumber(), SIGTERM);
@@ -487,7 +487,7 @@ TEST_F(PtyTerminal, TerminalGoingAwayStopsTheWait) {
   Terminal& terminal = openTerminal();
   hangUp();
   try {
-    terminal.waitKey();
+    terminal.keys().waitKey();
     ADD_FAILURE() << "waitKey returned";
   } catch (const StopRequest& stop) {
     EXPECT_EQ(stop.signalNumber(), SIGHUP);
@@ -497,12 +497,12 @@ TEST_F(PtyTerminal, TerminalGoingAwayStopsTheWait) {
 TEST_F(PtyTerminal, DiscardTypeaheadDropsWhatWasTyped) {
   Terminal& terminal = openTerminal();
   send("abc");
-  EXPECT_EQ(terminal.waitKey(), chr('a'));
-  ASSERT_TRUE(terminal.keyWaiting());
-  terminal.discardTypeahead();
-  EXPECT_FALSE(terminal.keyWaiting());
+  EXPECT_EQ(terminal.keys().waitKey(), chr('a'));
+  ASSERT_TRUE(terminal.keys().keyWaiting());
+  terminal.keys().discardTypeahead();
+  EXPECT_FALSE(terminal.keys().keyWaiting());
   send("z");
-  EXPECT_EQ(terminal.waitKey(), chr('z'));
+  EXPECT_EQ(terminal.keys().waitKey(), chr('z'));
 }
 
 }  // namespace

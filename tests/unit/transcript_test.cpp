@@ -21,6 +21,7 @@ class RecordingSink : public TranscriptSink {
   }
   void answerEdited(std::string_view answer) override { events.push_back("typed " + std::string(answer)); }
   void waitEnds(std::string_view line) override { events.push_back("done " + std::string(line)); }
+  void bellRings() override { events.push_back("bell"); }
 
   std::vector<std::string> events;
 };
@@ -121,6 +122,28 @@ TEST(Transcript, WhatTheGameShowsIsSpokenOnceInOrder) {
        },
        {"line YOUR CARDS", "line 5 10 1", "ask YOU HAVE AN ACE. 1 OR 11?", "typed 1",
         "done YOU HAVE AN ACE. 1 OR 11? 1"}},
+      {"the dealer breaks: the pass's lines, then the win's bell, then the pause",
+       " ",
+       [](Console& c) {
+         // The pass shows the fourth card.
+         GameState state{.dealerCards = {8, 3, 4, 9, 5}, .dealerShown = 3, .playerTotal = 18};
+         dealerTurn(c, state);
+       },
+       {"line DEALER'S CARDS", "line 8 3 4 9", "line TOTAL 24", "line DEALER BROKE. YOU WIN.", "bell",
+        "key " + pause, "done " + pause}},
+      {"an ace: the cards, then the bell, then its question",
+       "11\r2\r",
+       [](Console& c) {
+         GameState state{.playerCards = {1, 7, 5, 5, 5}, .playerShown = 1};
+         playerTurn(c, state);
+       },
+       {"line YOUR CARDS", "line 1 7", "bell", "ask YOU HAVE AN ACE. 1 OR 11?", "typed 1", "typed 11",
+        "done YOU HAVE AN ACE. 1 OR 11? 11", "line TOTAL 18", "ask 1.HIT 2.STAND?", "typed 2",
+        "done 1.HIT 2.STAND? 2"}},
+      {"a refused key rings in its place in the answer",
+       "2\a5\r",
+       [](Console& c) { c.inputNumber("BET"); },
+       {"ask BET?", "typed 2", "bell", "typed 25", "done BET? 25"}},
       {"a row shown again unchanged is not spoken again; after a clear it is new",
        "abc",
        [](Console& c) {
