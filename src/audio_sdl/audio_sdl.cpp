@@ -228,11 +228,7 @@ class SdlToneOutput final : public ToneOutput {
   // Opens the device and starts its stream; the callback plays silence until engaged.
   bool openDevice() {
     SDL_AudioSpec wanted;
-    std::memset(&wanted, 0, sizeof wanted);
-    wanted.freq = rate_hz_;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 1;
-    wanted.samples = kDeviceFrames;
+    describeMonoFloat(wanted, rate_hz_, kDeviceFrames);
     wanted.callback = &SdlToneOutput::fill;
     wanted.userdata = this;
     SDL_AudioSpec obtained;
@@ -304,6 +300,14 @@ class SdlToneOutput final : public ToneOutput {
 std::mutex& sdlAudioLock() {
   static std::mutex lock;
   return lock;
+}
+
+void describeMonoFloat(SDL_AudioSpec& spec, int rate_hz, std::uint16_t frames) {
+  std::memset(&spec, 0, sizeof spec);
+  spec.freq = rate_hz;
+  spec.format = AUDIO_F32SYS;
+  spec.channels = 1;
+  spec.samples = frames;
 }
 
 std::unique_ptr<ToneOutput> startSdlToneOutput(TonePlayer& player) {

@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-#include <cstring>
 #include <vector>
 
 #include "audio_sdl/audio_lock.h"
@@ -38,11 +37,7 @@ void Bell::ring() {
   }
   if (device_ == 0) {
     SDL_AudioSpec wanted;
-    std::memset(&wanted, 0, sizeof wanted);
-    wanted.freq = kRateHz;
-    wanted.format = AUDIO_F32SYS;
-    wanted.channels = 1;
-    wanted.samples = kDeviceFrames;
+    describeMonoFloat(wanted, kRateHz, kDeviceFrames);
     // No callback: the bell is queued whole, and SDL converts it to what the device takes.
     device_ = SDL_OpenAudioDevice(nullptr, 0, &wanted, nullptr, 0);
     if (device_ == 0) {
