@@ -16,10 +16,10 @@
 #include <thread>
 
 #include "audio_sdl/audio_lock.h"
-#include "tones/tone_synth.h"
 #include "posix/thread_signals.h"
 #include "tone_drive/tone_clock.h"
 #include "tone_drive/tone_driver_waits.h"
+#include "tones/tone_synth.h"
 
 namespace vellora::sdl_audio {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "tones/tone_player.h"
 #include "front_end/tone_output.h"
+#include "tones/tone_player.h"
 
 namespace vellora::sdl_audio {
 

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "keyboard/keys.h"
 #include "console/seams.h"
+#include "keyboard/keys.h"
 #include "posix/wake_pipe.h"
 
 namespace vellora {

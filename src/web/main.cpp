@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "console/console.h"
-#include "tones/tone_player.h"
 #include "session/session.h"
+#include "tones/tone_player.h"
 #include "web/page.h"
 #include "web/page_tones.h"
 #include "web/web_front_end.h"

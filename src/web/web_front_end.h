@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "console/seams.h"
-#include "transcript/transcript.h"
-#include "render/picture.h"
 #include "front_end/front_end.h"
 #include "front_end/port.h"
+#include "render/picture.h"
+#include "transcript/transcript.h"
 #include "web/key_map.h"
 
 namespace vellora::web {
