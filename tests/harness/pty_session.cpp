@@ -15,6 +15,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "terminal/palette.h"
+
 namespace vellora::harness {
 
 namespace {
@@ -61,14 +63,15 @@ int paletteIndex(const VTermColor& colour, bool foreground) {
   return -2;  // a direct RGB colour, which the game never asks for
 }
 
-// The 256-colour indexes of the game's colours 0-15, and the standard colours (ANSI numbering,
-// which swaps blue and red, cyan and brown) that stand for the same colours on 16-colour terminals.
-constexpr int kFixed256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// The standard colours (ANSI numbering, which swaps blue and red, cyan and brown) that stand for the
+// game's colours 0-15 on 16-colour terminals.
 constexpr int kStandard[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// A 256-colour index the game gives one of its colours, as that colour's standard one.
 int standardColour(int index) {
-  const int* const found = std::find(std::begin(kFixed256), std::end(kFixed256), index);
-  return found == std::end(kFixed256) ? index : kStandard[found - std::begin(kFixed256)];
+  const auto& fixed = terminal::kFixed256Colors;
+  const auto found = std::find(fixed.begin(), fixed.end(), index);
+  return found == fixed.end() ? index : kStandard[found - fixed.begin()];
 }
 
 }  // namespace
