@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellora::terminal {
 namespace {
@@ -175,7 +176,7 @@ bool KeyDecoder::consume(RawInput item, Time now) {
     case State::multibyte:
       // Only a continuation byte can continue the character; anything else ends it unfinished
       // and is the next key.
-      if (is_key || ch < 0x80 || ch > 0xBF) {
+      if (is_key || !utf8::isContinuation(static_cast<char>(ch))) {
         emit(Key::of(KeyKind::unknown));
         return false;
       }
