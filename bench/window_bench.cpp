@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -135,11 +136,17 @@ double peakRssMb(pid_t pid) {
   return 0;
 }
 
-// Starts a program on the server and returns when its window first shows a pixel.
-harness::Child startShown(const harness::XServer& server, const std::vector<std::string>& argv, Run& run) {
+// Starts a program on the server and returns when its window first shows a pixel; nothing when the
+// program ends before that (the minimal window with --sound ends at once without a sound device,
+// and may take its frame with it before it is seen).
+std::optional<harness::Child> startShown(const harness::XServer& server, const std::vector<std::string>& argv,
+                                         Run& run) {
   const auto started = Clock::now();
   harness::Child child = spawn(argv, {"DISPLAY=" + server.display()});
   while (!anythingShown(server)) {
+    if (!child.running()) {
+      return std::nullopt;
+    }
     if (Clock::now() - started > 10s) {
       child.stop(SIGKILL);
       fail("no window from " + argv[0] + " within 10 s");
@@ -148,6 +155,16 @@ harness::Child startShown(const harness::XServer& server, const std::vector<std:
   }
   run.first_frame_ms = millis(Clock::now() - started);
   return child;
+}
+
+// The same for a program that must show its window.
+harness::Child startShownOrFail(const harness::XServer& server, const std::vector<std::string>& argv,
+                                Run& run) {
+  std::optional<harness::Child> child = startShown(server, argv, run);
+  if (!child) {
+    fail(argv[0] + " ended before it showed a window");
+  }
+  return std::move(*child);
 }
 
 // Waits for the screen to be black again, once a window has gone.
@@ -161,27 +178,31 @@ void waitCleared(const harness::XServer& server) {
 // Only the first frame: the program is ended as soon as it is shown.
 double firstFrameOnly(const harness::XServer& server, const std::vector<std::string>& argv) {
   Run run;
-  startShown(server, argv, run).stop(SIGTERM);
+  startShownOrFail(server, argv, run).stop(SIGTERM);
   waitCleared(server);
   return run.first_frame_ms;
 }
 
-// The minimal window; with its sound device too, which opens after the frame.
+// The minimal window; with its sound device too, which opens after the frame. Without a sound
+// device the window with sound ends at once, and its peak RSS is 0.
 Run measureMinimal(const harness::XServer& server, const Options& options, bool sound) {
   Run run;
-  harness::Child window = startShown(
-      server, sound ? std::vector<std::string>{options.minimal, "--sound"} : std::vector{options.minimal},
-      run);
-  std::this_thread::sleep_for(sound ? 1s : 300ms);
-  run.peak_rss_mb = peakRssMb(window.pid());
-  window.stop(SIGTERM);
+  const std::vector<std::string> argv =
+      sound ? std::vector<std::string>{options.minimal, "--sound"} : std::vector{options.minimal};
+  std::optional<harness::Child> window =
+      sound ? startShown(server, argv, run) : startShownOrFail(server, argv, run);
+  if (window) {
+    std::this_thread::sleep_for(sound ? 1s : 300ms);
+    run.peak_rss_mb = window->running() ? peakRssMb(window->pid()) : 0.0;
+    window->stop(SIGTERM);
+  }
   waitCleared(server);
   return run;
 }
 
 Run measure(const harness::XServer& server, const Options& options) {
   Run run;
-  harness::Child game = startShown(server, {options.program, "--window"}, run);
+  harness::Child game = startShownOrFail(server, {options.program, "--window"}, run);
 
   // Past the title; the bet question waits.
   std::this_thread::sleep_for(300ms);
@@ -311,14 +332,21 @@ int main(int argc, char** argv) {
       rows.push_back(
           {"first_frame_ratio", "first frame / minimal window's", summarise(frame_ratio), "x", "<= 1.15"});
       rows.push_back({"peak_rss_ratio", "peak RSS / minimal window's", summarise(rss_ratio), "x", "<= 1.1"});
-      // What the sound device adds to SDL's part: the game plays its tones through it.
-      std::vector<double> sound_ratio;
-      for (std::size_t i = 0; i < runs.size(); ++i) {
-        sound_ratio.push_back(runs[i].peak_rss_mb / sound_runs[i].peak_rss_mb);
+      // What the sound device adds to SDL's part: the game plays its tones through it. Only when
+      // there is a sound device for the minimal window to open.
+      if (std::all_of(sound_runs.begin(), sound_runs.end(),
+                      [](const Run& run) { return run.peak_rss_mb > 0; })) {
+        std::vector<double> sound_ratio;
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+          sound_ratio.push_back(runs[i].peak_rss_mb / sound_runs[i].peak_rss_mb);
+        }
+        rows.push_back({"minimal_sound_peak_rss_mb", "minimal window with sound: peak RSS",
+                        column(sound_runs, &Run::peak_rss_mb), "MB", "-"});
+        rows.push_back(
+            {"peak_rss_sound_ratio", "peak RSS / that window's", summarise(sound_ratio), "x", "-"});
+      } else {
+        std::printf("(no sound device: the minimal window with sound is left out)\n");
       }
-      rows.push_back({"minimal_sound_peak_rss_mb", "minimal window with sound: peak RSS",
-                      column(sound_runs, &Run::peak_rss_mb), "MB", "-"});
-      rows.push_back({"peak_rss_sound_ratio", "peak RSS / that window's", summarise(sound_ratio), "x", "-"});
     }
     std::printf("Window (Xvfb %dx%d, %d runs; median, lowest to highest)\n", kScreenWidth, kScreenHeight,
                 options.runs);
