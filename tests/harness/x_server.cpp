@@ -46,7 +46,6 @@ bool XServer::toolsInstalled() {
 }
 
 XServer::XServer(int width, int height) : width_(width), height_(height) {
-  // Xvfb writes its display number to descriptor 3 once it accepts connections.
   Command command;
   command.argv = {"Xvfb",      "-displayfd", "3",
                   "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
@@ -58,8 +57,8 @@ XServer::XServer(int width, int height) : width_(width), height_(height) {
     failure_ = std::string("Xvfb could not be started: ") + error.what();
     return;
   }
+  // Xvfb writes its display number to descriptor 3 once it accepts connections.
   const Fd ready = server_.takePipe(3);
-  // Xvfb writes its display number once it accepts connections.
   std::string number;
   pollfd poller{ready.get(), POLLIN, 0};
   while (number.find('\n') == std::string::npos && ::poll(&poller, 1, 10000) == 1) {
