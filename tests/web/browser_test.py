@@ -300,7 +300,8 @@ async def test_page(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
-HINT = "document.getElementById('hint').textContent"
+# Empty until the page is there: a wait may begin while the navigation is still under way.
+HINT = "(document.getElementById('hint') || {}).textContent || ''"
 
 
 async def test_missing(browser, site, tool, failures, scratch):
