@@ -34,6 +34,7 @@
 #include "terminal/key_sequences.h"
 #include "terminal/keystroke.h"
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -278,17 +279,8 @@ Token keyCodeToken(FuzzedDataProvider& in) {
 Token codePageToken(FuzzedDataProvider& in) {
   // A character of the code page beyond ASCII, typed in UTF-8.
   const auto code = static_cast<std::uint8_t>(in.ConsumeIntegralInRange(0x80, 0xFF));
-  const char32_t ch = vellora::cp437ToUnicode(code);
-  std::string utf8;
-  if (ch < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (ch >> 6));
-  } else {
-    utf8 += static_cast<char>(0xE0 | (ch >> 12));
-    utf8 += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-  }
-  utf8 += static_cast<char>(0x80 | (ch & 0x3F));
   Token token;
-  addBytes(token, utf8, in, false);
+  addBytes(token, vellora::utf8::encode(vellora::cp437ToUnicode(code)), in, false);
   token.key = Key::chr(code);
   return token;
 }

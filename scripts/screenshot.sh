@@ -36,9 +36,15 @@ xvfb_pid=$!
 read -r number <"$work/display"
 export DISPLAY=:$number
 
-# The standard 16-colour VGA palette, in the terminal's (ANSI) order.
-palette=(000000 AA0000 00AA00 AA5500 0000AA AA00AA 00AAAA AAAAAA
-         555555 FF5555 55FF55 FFFF55 5555FF FF55FF 55FFFF FFFFFF)
+# The game's 16 colours from their definition, in the terminal's (ANSI) order, which swaps blue and
+# red, cyan and brown.
+mapfile -t game_colours < <(sed -n '/kPalette/,/};/p' "$root/src/screen/palette.h" | grep -o '0x[0-9A-Fa-f]\{6\}' |
+  cut -c3-)
+ansi=(0 4 2 6 1 5 3 7)
+palette=()
+for i in $(seq 0 15); do
+  palette+=("${game_colours[$((ansi[i % 8] + i / 8 * 8))]}")
+done
 resources=()
 for i in "${!palette[@]}"; do
   resources+=(-xrm "XTerm*color$i: #${palette[$i]}")

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellora {
 
@@ -243,34 +244,6 @@ Key keyOfCode(PcCode code) {
   return Key::of(KeyKind::unknown);
 }
 
-// Decodes UTF-8 one character at a time; nullopt for a byte that starts no valid character.
-class Utf8Reader {
- public:
-  explicit Utf8Reader(std::string_view text) : text_(text) {}
-  bool done() const { return at_ == text_.size(); }
-  std::optional<char32_t> next() {
-    const auto lead = static_cast<unsigned char>(text_[at_]);
-    const std::size_t length = lead < 0x80         ? 1
-                               : (lead >> 5) == 6  ? 2
-                               : (lead >> 4) == 14 ? 3
-                               : (lead >> 3) == 30 ? 4
-                                                   : 0;
-    char32_t c = length == 1 ? lead : length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F : lead & 0x07;
-    bool valid = length > 0 && at_ + length <= text_.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(text_[at_ + k]);
-      valid = (next & 0xC0) == 0x80;
-      c = (c << 6) | (next & 0x3F);
-    }
-    at_ += valid ? length : 1;
-    return valid ? std::optional<char32_t>(c) : std::nullopt;
-  }
-
- private:
-  std::string_view text_;
-  std::size_t at_ = 0;
-};
-
 }  // namespace
 
 PcKeys PcKeyboard::press(const PcPress& press) {
@@ -317,11 +290,12 @@ std::optional<Key> PcKeyboard::altReleased() {
   return Key::chr(static_cast<std::uint8_t>(*code));
 }
 
-std::vector<Key> PcKeyboard::typed(std::string_view utf8) {
+std::vector<Key> PcKeyboard::typed(std::string_view text) {
   std::vector<Key> keys;
-  for (Utf8Reader reader(utf8); !reader.done();) {
-    const std::optional<char32_t> c = reader.next();
-    keys.push_back(c ? typed(*c) : Key::of(KeyKind::unknown));
+  while (!text.empty()) {
+    const utf8::Decoded c = utf8::decode(text);
+    keys.push_back(c.ch ? typed(*c.ch) : Key::of(KeyKind::unknown));
+    text.remove_prefix(c.length);
   }
   return keys;
 }
@@ -331,13 +305,9 @@ Key PcKeyboard::typed(char32_t character) {
   return code ? Key::chr(*code) : Key::of(KeyKind::unknown);
 }
 
-std::optional<char32_t> PcKeyboard::onlyCharacter(std::string_view utf8) {
-  Utf8Reader reader(utf8);
-  if (reader.done()) {
-    return std::nullopt;
-  }
-  const std::optional<char32_t> c = reader.next();
-  return reader.done() ? c : std::nullopt;
+std::optional<char32_t> PcKeyboard::onlyCharacter(std::string_view text) {
+  const utf8::Decoded c = utf8::decode(text);
+  return c.length == text.size() ? c.ch : std::nullopt;
 }
 
 PcKey PcKeyboard::keyOf(PcKey place, char32_t character) {

@@ -49,11 +49,6 @@ const std::uint8_t* glyphRows(std::uint8_t code) {
 
 }  // namespace
 
-const std::array<std::uint32_t, 16> kPalette = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
-};
-
 void drawCursor(Picture& out, CursorPos at, bool insert_mode, int color) {
   if (at.row < 1 || at.row > TextScreen::kRows || at.column < 1 || at.column > TextScreen::kColumns) {
     return;

@@ -3,8 +3,9 @@
 #include <array>
 #include <cstdint>
 
-#include "screen/text_screen.h"
 #include "render/font.h"
+#include "screen/palette.h"  // what each colour number of a picture shows
+#include "screen/text_screen.h"
 
 namespace vellora {
 
@@ -16,9 +17,6 @@ inline constexpr int kPictureHeight = TextScreen::kRows * kGlyphHeight;   // 480
 using Picture = std::array<std::uint8_t, kPictureWidth * kPictureHeight>;
 // One row of pixels of a picture, from the left.
 using PictureLine = std::array<std::uint8_t, kPictureWidth>;
-
-// The 16 colours as 0xRRGGBB.
-extern const std::array<std::uint32_t, 16> kPalette;
 
 // Draws the screen as the display shows it: every cell's glyph in its colour on colour 0, and the
 // typing cursor, when shown, exclusive-or-ed over its cell. A cursor in column 81 (past the right

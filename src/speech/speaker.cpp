@@ -8,23 +8,13 @@
 #include <utility>
 
 #include "posix/thread_signals.h"
+#include "text/utf8.h"
 
 namespace vellora::speech {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The length of the UTF-8 sequence that starts with `lead`.
-std::size_t sequenceLength(unsigned char lead) {
-  if (lead < 0xC0) {
-    return 1;
-  }
-  if (lead < 0xE0) {
-    return 2;
-  }
-  return lead < 0xF0 ? 3 : 4;
-}
 
 }  // namespace
 
@@ -116,9 +106,8 @@ void Speaker::waitBegins(Wait /*wait*/, std::string_view prompt) {
 }
 
 void Speaker::answerEdited(std::string_view answer) {
-  const bool one_more =
-      answer.size() > answer_.size() && answer.starts_with(answer_) &&
-      sequenceLength(static_cast<unsigned char>(answer[answer_.size()])) == answer.size() - answer_.size();
+  const bool one_more = answer.size() > answer_.size() && answer.starts_with(answer_) &&
+                        utf8::sequenceLength(answer[answer_.size()]) == answer.size() - answer_.size();
   if (one_more) {
     queue(Utterance::Kind::key, answer.substr(answer_.size()));
   } else if (answer != answer_ && !answer.empty()) {

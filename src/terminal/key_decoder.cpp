@@ -3,6 +3,8 @@
 #include <cwchar>
 #include <utility>
 
+#include "text/utf8.h"
+
 namespace vellora::terminal {
 namespace {
 
@@ -175,7 +177,7 @@ bool KeyDecoder::consume(RawInput item, Time now) {
     case State::multibyte:
       // Only a continuation byte can continue the character; anything else ends it unfinished
       // and is the next key.
-      if (is_key || ch < 0x80 || ch > 0xBF) {
+      if (is_key || !utf8::isContinuation(static_cast<char>(ch))) {
         emit(Keystroke::unknown());
         return false;
       }

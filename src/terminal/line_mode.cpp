@@ -9,23 +9,12 @@
 #include "posix/write_all.h"
 #include "terminal/key_source.h"
 #include "terminal/terminal_session.h"
+#include "text/utf8.h"
 
 namespace vellora::terminal {
 namespace {
 
 constexpr std::string_view kTakeBack = "\b \b";
-
-bool isContinuationByte(char c) {
-  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
-}
-
-std::size_t characterCount(std::string_view text) {
-  std::size_t count = 0;
-  for (const char c : text) {
-    count += isContinuationByte(c) ? 0 : 1;
-  }
-  return count;
-}
 
 }  // namespace
 
@@ -35,14 +24,14 @@ std::string echoChange(std::string_view shown, std::string_view answer) {
     ++common;
   }
   // Back to the start of a character, so that a changed character is taken back whole.
-  while (common > 0 && common < shown.size() && isContinuationByte(shown[common])) {
+  while (common > 0 && common < shown.size() && utf8::isContinuation(shown[common])) {
     --common;
   }
-  while (common > 0 && common < answer.size() && isContinuationByte(answer[common])) {
+  while (common > 0 && common < answer.size() && utf8::isContinuation(answer[common])) {
     --common;
   }
   std::string out;
-  for (std::size_t n = characterCount(shown.substr(common)); n > 0; --n) {
+  for (std::size_t n = utf8::count(shown.substr(common)); n > 0; --n) {
     out += kTakeBack;
   }
   out += answer.substr(common);

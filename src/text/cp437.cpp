@@ -4,6 +4,8 @@
 #include <array>
 #include <utility>
 
+#include "text/utf8.h"
+
 namespace vellora {
 namespace {
 
@@ -119,18 +121,7 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch) {
 std::string cp437ToUtf8(std::string_view cp437_text) {
   std::string out;
   for (const char c : cp437_text) {
-    // Every glyph of the code page lies in the Basic Multilingual Plane: three bytes at the most.
-    const char32_t ch = cp437ToUnicode(static_cast<std::uint8_t>(c));
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else if (ch < 0x800) {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-      out += static_cast<char>(0xE0 | (ch >> 12));
-      out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
+    utf8::append(out, cp437ToUnicode(static_cast<std::uint8_t>(c)));
   }
   return out;
 }

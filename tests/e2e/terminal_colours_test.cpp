@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e/pty_session.h"
+#include "terminal/palette.h"
 
 namespace vellora::e2e {
 namespace {
@@ -28,22 +29,14 @@ constexpr Sample kFirstPass[] = {{1, 1, 2}, {2, 2, 9}};  // "YOUR CARDS", the fi
 
 struct TerminalCase {
   const char* term;
-  const char* option;         // on the command line, or null
-  std::array<int, 16> index;  // of each game colour
+  const char* option;           // on the command line, or null
+  std::array<short, 16> index;  // of each game colour
   bool bright_is_bold;
   int background;
 };
 const TerminalCase kTerminals[] = {
-    {"xterm-256color",
-     nullptr,
-     {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231},
-     false,
-     16},
-    {"tmux-256color",
-     nullptr,
-     {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231},
-     false,
-     16},
+    {"xterm-256color", nullptr, terminal::kFixed256Colors, false, 16},
+    {"tmux-256color", nullptr, terminal::kFixed256Colors, false, 16},
     // The Linux console's own palette is the PC's already: its 8 colours, bright ones bold.
     {"linux", nullptr, {0, 4, 2, 6, 1, 5, 3, 7, 0, 4, 2, 6, 1, 5, 3, 7}, true, 0},
     // The theme's own 16 colours, as the player asked.

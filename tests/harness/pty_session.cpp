@@ -5,11 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -18,6 +14,9 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+
+#include "terminal/palette.h"
+#include "text/utf8.h"
 
 namespace vellora::harness {
 
@@ -28,24 +27,6 @@ constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/lib
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what + ": " + std::strerror(errno));
-}
-
-void appendUtf8(std::string& out, std::uint32_t code) {
-  if (code < 0x80) {
-    out += static_cast<char>(code);
-  } else if (code < 0x800) {
-    out += static_cast<char>(0xC0 | (code >> 6));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else if (code < 0x10000) {
-    out += static_cast<char>(0xE0 | (code >> 12));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (code >> 18));
-    out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (code & 0x3F));
-  }
 }
 
 std::string rtrim(std::string text) {
@@ -65,27 +46,15 @@ int paletteIndex(const VTermColor& colour, bool foreground) {
   return -2;  // a direct RGB colour, which the game never asks for
 }
 
-// The 256-colour indexes of the game's colours 0-15, and the standard colours (ANSI numbering,
-// which swaps blue and red, cyan and brown) that stand for the same colours on 16-colour terminals.
-constexpr int kFixed256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+// The standard colours (ANSI numbering, which swaps blue and red, cyan and brown) that stand for the
+// game's colours 0-15 on 16-colour terminals.
 constexpr int kStandard[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
+// A 256-colour index the game gives one of its colours, as that colour's standard one.
 int standardColour(int index) {
-  const int* const found = std::find(std::begin(kFixed256), std::end(kFixed256), index);
-  return found == std::end(kFixed256) ? index : kStandard[found - std::begin(kFixed256)];
-}
-
-ExitStatus decode(int wait_status, const rusage& usage) {
-  ExitStatus status;
-  status.exited = true;
-  status.usage = usage;
-  if (WIFEXITED(wait_status)) {
-    status.code = WEXITSTATUS(wait_status);
-  } else if (WIFSIGNALED(wait_status)) {
-    status.by_signal = true;
-    status.code = 128 + WTERMSIG(wait_status);
-  }
-  return status;
+  const auto& fixed = terminal::kFixed256Colors;
+  const auto found = std::find(fixed.begin(), fixed.end(), index);
+  return found == fixed.end() ? index : kStandard[found - fixed.begin()];
 }
 
 }  // namespace
@@ -134,139 +103,81 @@ PtySession::PtySession(const Launch& launch)
   fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   tcgetattr(slave_fd_, &modes_at_start_);
 
-  int stdin_pipe[2] = {-1, -1};
-  if (launch.redirected_stdin || launch.piped_stdin) {
-    if (pipe2(stdin_pipe, O_CLOEXEC) != 0) {
-      fail("pipe");
-    }
-  }
-  if (launch.redirected_stdin) {
-    // Small enough for the pipe's buffer, so it can be written in full before the child runs.
-    const std::string& bytes = *launch.redirected_stdin;
-    if (write(stdin_pipe[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      fail("write to the input pipe");
-    }
-    close(stdin_pipe[1]);
-  } else if (launch.piped_stdin) {
-    stdin_fd_ = stdin_pipe[1];
-    fcntl(stdin_fd_, F_SETFL, fcntl(stdin_fd_, F_GETFL) | O_NONBLOCK);
-  }
-  int stdout_pipe[2] = {-1, -1};
-  if (launch.no_terminal && pipe2(stdout_pipe, O_CLOEXEC) != 0) {
-    fail("pipe");
-  }
-  int stderr_pipe[2] = {-1, -1};
-  if (launch.capture_stderr || launch.no_terminal) {
-    if (pipe2(stderr_pipe, O_CLOEXEC) != 0) {
-      fail("pipe");
-    }
-    stderr_fd_ = stderr_pipe[0];
-    fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
-  }
-
-  // Everything the child needs is built before fork, so that it only has to exec.
-  std::vector<std::string> env = {
+  Command command;
+  command.argv = launch.argv;
+  command.inherit_environment = false;
+  command.environment = {
       "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "SDL_AUDIODRIVER=dummy", "TZ=UTC",
       "PATH=/usr/bin:/bin",  "HOME=/tmp"};
   if (launch.inherit_env) {
-    env.assign({"TERM=xterm-256color"});
-    for (char** entry = ::environ; *entry != nullptr; ++entry) {
-      if (std::string_view(*entry).substr(0, 5) != "TERM=") {
-        env.emplace_back(*entry);
-      }
-    }
+    command.inherit_environment = true;
+    command.environment = {"TERM=xterm-256color"};
   }
   if (launch.frozen_time) {
     // The sanitizer runtime wants to be loaded first; libfaketime only wraps time calls, so the
     // order does not matter here.
-    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
-    env.push_back("FAKETIME=" + *launch.frozen_time);
-    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    command.environment.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
+    command.environment.push_back("FAKETIME=" + *launch.frozen_time);
+    command.environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    command.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   // The test command's leak suppressions (for the sound libraries) apply to the game as well.
   if (const char* lsan = std::getenv("LSAN_OPTIONS"); lsan != nullptr && !launch.inherit_env) {
-    env.push_back(std::string("LSAN_OPTIONS=") + lsan);
+    command.environment.push_back(std::string("LSAN_OPTIONS=") + lsan);
   }
-  const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  for (const std::string& entry : launch.extra_env) {
-    std::erase_if(env, [&](const std::string& e) { return name_of(e) == name_of(entry); });
-    env.push_back(entry);
-  }
-  for (const std::string& name : launch.unset_env) {
-    std::erase_if(env, [&](const std::string& e) { return name_of(e) == name; });
-  }
-  std::vector<char*> env_pointers;
-  for (std::string& entry : env) {
-    env_pointers.push_back(entry.data());
-  }
-  env_pointers.push_back(nullptr);
-  std::vector<std::string> argv = launch.argv;
-  std::vector<char*> argv_pointers;
-  for (std::string& arg : argv) {
-    argv_pointers.push_back(arg.data());
-  }
-  argv_pointers.push_back(nullptr);
+  command.environment.insert(command.environment.end(), launch.extra_env.begin(), launch.extra_env.end());
+  command.unset = launch.unset_env;
 
-  started_ = std::chrono::steady_clock::now();
-  pid_ = fork();
-  if (pid_ < 0) {
-    fail("fork");
+  Fd redirected_stdin;
+  if (launch.redirected_stdin) {
+    // Small enough for the pipe's buffer, so it can be written in full before the child runs.
+    int stdin_pipe[2] = {-1, -1};
+    if (pipe2(stdin_pipe, O_CLOEXEC) != 0) {
+      fail("pipe");
+    }
+    redirected_stdin.reset(stdin_pipe[0]);
+    const Fd writer(stdin_pipe[1]);
+    const std::string& bytes = *launch.redirected_stdin;
+    if (write(writer.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      fail("write to the input pipe");
+    }
+    command.fds[0] = Redirect::fd(redirected_stdin.get());
+  } else if (launch.piped_stdin) {
+    command.fds[0] = Redirect::pipeToChild();
   }
-  if (pid_ == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    // The crash tests kill the program on purpose; no core files from them.
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    if (launch.no_terminal) {
-      // A session of its own has no controlling terminal, so /dev/tty cannot be opened either.
-      const int null_fd = open("/dev/null", O_RDONLY);
-      if (setsid() < 0 || null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(stdout_pipe[1], 1) < 0) {
-        _exit(126);
-      }
-    } else if (login_tty(slave_fd_) != 0) {
-      _exit(126);
-    }
-    if (stdin_pipe[0] >= 0) {
-      dup2(stdin_pipe[0], 0);
-    }
-    if (stdin_pipe[1] >= 0 && launch.piped_stdin) {
-      close(stdin_pipe[1]);
-    }
-    if (stderr_pipe[1] >= 0) {
-      dup2(stderr_pipe[1], 2);
-    }
-    execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
-    _exit(127);
-  }
-  if (stdin_pipe[0] >= 0) {
-    close(stdin_pipe[0]);
-  }
-  if (stderr_pipe[1] >= 0) {
-    close(stderr_pipe[1]);
+  if (launch.capture_stderr || launch.no_terminal) {
+    command.fds[2] = Redirect::pipeFromChild();
   }
   if (launch.no_terminal) {
-    // What the program writes to standard output is read where the terminal's output would be.
-    close(stdout_pipe[1]);
-    close(master_fd_);
-    master_fd_ = stdout_pipe[0];
-    fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+    // A session of its own has no controlling terminal, so /dev/tty cannot be opened either. What
+    // the program writes to standard output is read where the terminal's output would be.
+    command.new_session = true;
+    command.fds.try_emplace(0, Redirect::null());
+    command.fds[1] = Redirect::pipeFromChild();
+  } else {
+    command.terminal = slave_fd_;
   }
-  pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  if (pid_fd_ < 0) {
-    fail("pidfd_open");
+
+  started_ = std::chrono::steady_clock::now();
+  child_ = Child(command);
+  if (launch.piped_stdin) {
+    stdin_fd_ = child_.takePipe(0).release();
+    fcntl(stdin_fd_, F_SETFL, fcntl(stdin_fd_, F_GETFL) | O_NONBLOCK);
+  }
+  if (Fd errors = child_.takePipe(2)) {
+    stderr_fd_ = errors.release();
+    fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
+  }
+  if (launch.no_terminal) {
+    close(master_fd_);
+    master_fd_ = child_.takePipe(1).release();
+    fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   }
 }
 
 PtySession::~PtySession() {
-  if (!exit_) {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  for (int fd : {master_fd_, slave_fd_, stderr_fd_, stdin_fd_, pid_fd_}) {
+  child_.stop(SIGKILL);
+  for (int fd : {master_fd_, slave_fd_, stderr_fd_, stdin_fd_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -353,10 +264,8 @@ void PtySession::reapIfEnded() {
   if (exit_) {
     return;
   }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
-    exit_ = decode(status, usage);
+  if (const ExitStatus status = child_.wait(0ms); status.exited) {
+    exit_ = status;
   }
 }
 
@@ -365,7 +274,7 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
   for (;;) {
     const bool writing = stdin_fd_ >= 0 && !input_queue_.empty();
     pollfd fds[4] = {{output_closed_ ? -1 : master_fd_, POLLIN, 0},
-                     {exit_ ? -1 : pid_fd_, POLLIN, 0},
+                     {exit_ ? -1 : child_.pidfd(), POLLIN, 0},
                      {stderr_fd_, POLLIN, 0},
                      {writing ? stdin_fd_ : -1, POLLOUT, 0}};
     // Once the child has ended, only what it already wrote is left to read: no waiting.
@@ -522,7 +431,7 @@ std::string PtySession::charAt(int row, int col) const {
   vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
   std::string out;
   for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-    appendUtf8(out, cell.chars[i]);
+    utf8::append(out, cell.chars[i]);
   }
   return out;
 }
@@ -554,7 +463,7 @@ std::string PtySession::rowText(int row) const {
       out += ' ';
     } else {
       for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && cell.chars[i] != 0; ++i) {
-        appendUtf8(out, cell.chars[i]);
+        utf8::append(out, cell.chars[i]);
       }
     }
     if (cell.width > 1) {
@@ -631,7 +540,7 @@ void PtySession::resize(int rows, int cols) {
 }
 
 void PtySession::sendSignal(int signal_number) {
-  kill(pid_, signal_number);
+  child_.signal(signal_number);
 }
 
 void PtySession::hangUp() {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/outcome.h"
+#include "harness/spawn.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -50,14 +51,6 @@ struct Launch {
   bool piped_stdin = false;
   // Every byte of output is kept for transcript(); off for long runs.
   bool keep_transcript = true;
-};
-
-// The exit of the child: `code` is the exit status, or 128 + the signal that ended it.
-struct ExitStatus {
-  bool exited = false;  // false while the child is still running (timeout)
-  bool by_signal = false;
-  int code = -1;
-  rusage usage{};  // the resources the child used, its CPU time and peak memory
 };
 
 // One cell of the emulator's screen.
@@ -162,7 +155,7 @@ class PtySession {
   const termios& modesAtStart() const { return modes_at_start_; }
   termios modesNow() const;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   void feed(const char* bytes, std::size_t length);
@@ -177,8 +170,7 @@ class PtySession {
   int slave_fd_ = -1;
   int stderr_fd_ = -1;
   int stdin_fd_ = -1;
-  int pid_fd_ = -1;
-  pid_t pid_ = -1;
+  Child child_;
   int rows_ = 30;
   int cols_ = 80;
   bool alt_screen_ = false;

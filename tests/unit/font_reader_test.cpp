@@ -6,8 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "text/cp437.h"
 #include "render/tools/psf_font.h"
+#include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellora {
 namespace {
@@ -38,20 +39,8 @@ void append32(Bytes& out, std::uint32_t value) {
 }
 
 void appendUtf8(Bytes& out, char32_t ch) {
-  if (ch < 0x80) {
-    out.push_back(static_cast<std::uint8_t>(ch));
-  } else if (ch < 0x800) {
-    out.push_back(static_cast<std::uint8_t>(0xC0 | ch >> 6));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch & 0x3F)));
-  } else if (ch < 0x10000) {
-    out.push_back(static_cast<std::uint8_t>(0xE0 | ch >> 12));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch >> 6 & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch & 0x3F)));
-  } else {
-    out.push_back(static_cast<std::uint8_t>(0xF0 | ch >> 18));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch >> 12 & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch >> 6 & 0x3F)));
-    out.push_back(static_cast<std::uint8_t>(0x80 | (ch & 0x3F)));
+  for (const char byte : utf8::encode(ch)) {
+    out.push_back(static_cast<std::uint8_t>(byte));
   }
 }
 

@@ -4,33 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vellora::terminal {
 namespace {
 
-// The PC's 16 colours, 8 bits a channel.
-constexpr std::array<std::array<int, 3>, 16> kPcColors = {{
-    {0x00, 0x00, 0x00},
-    {0x00, 0x00, 0xAA},
-    {0x00, 0xAA, 0x00},
-    {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00},
-    {0xAA, 0x00, 0xAA},
-    {0xAA, 0x55, 0x00},
-    {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55},
-    {0x55, 0x55, 0xFF},
-    {0x55, 0xFF, 0x55},
-    {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55},
-    {0xFF, 0x55, 0xFF},
-    {0xFF, 0xFF, 0x55},
-    {0xFF, 0xFF, 0xFF},
-}};
-
-// The fixed part of xterm's 256-colour palette: the 6 x 6 x 6 cube from 16, then 24 greys from 232.
-std::array<int, 3> xtermColor(int index) {
+// The fixed part of xterm's 256-colour palette (the 6 x 6 x 6 cube from 16, then 24 greys from 232),
+// stated here on its own so that a fault in the terminal's model of it shows.
+std::array<int, 3> xtermChannels(int index) {
   if (index >= 232) {
     const int grey = 8 + 10 * (index - 232);
     return {grey, grey, grey};
@@ -38,6 +20,11 @@ std::array<int, 3> xtermColor(int index) {
   constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
   const int cube = index - 16;
   return {kLevels[cube / 36], kLevels[cube / 6 % 6], kLevels[cube % 6]};
+}
+
+std::array<int, 3> channels(std::uint32_t rgb) {
+  return {static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF),
+          static_cast<int>(rgb & 0xFF)};
 }
 
 int channelError(const std::array<int, 3>& a, const std::array<int, 3>& b) {
@@ -54,11 +41,11 @@ TEST(Palette, FixedIndexesAreTheNearestOfTheFixedPaletteWithinTenInAChannel) {
     const TerminalColor shown = terminalColor(color, ColorMode::fixed256);
     ASSERT_GE(shown.number, 16) << "an index that terminal themes remap";
     EXPECT_FALSE(shown.bold);
-    const int error = channelError(xtermColor(shown.number), kPcColors[static_cast<std::size_t>(color)]);
+    const std::array<int, 3> wanted = channels(kPalette[static_cast<std::size_t>(color)]);
+    const int error = channelError(xtermChannels(shown.number), wanted);
     EXPECT_LE(error, 10);
     for (int other = 16; other < 256; ++other) {
-      EXPECT_GE(channelError(xtermColor(other), kPcColors[static_cast<std::size_t>(color)]), error)
-          << "index " << other << " is nearer";
+      EXPECT_GE(channelError(xtermChannels(other), wanted), error) << "index " << other << " is nearer";
     }
   }
   EXPECT_EQ(backgroundColor(ColorMode::fixed256), 16) << "the background is a true black";

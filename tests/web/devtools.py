@@ -7,6 +7,7 @@ import functools
 import http.server
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -136,8 +137,18 @@ class Page:
             await asyncio.sleep(interval)
 
 
-PALETTE = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-           0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF]
+def _palette():
+    """The screen's 16 colours as 0xRRGGBB, read from their one definition in the source."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "src", "screen", "palette.h")
+    with open(header, encoding="utf-8") as source:
+        text = source.read()
+    table = text[text.index("kPalette"):]
+    colours = [int(value, 16) for value in re.findall(r"0x[0-9A-Fa-f]{6}\b", table[:table.index("};")])]
+    assert len(colours) == 16, header
+    return colours
+
+
+PALETTE = _palette()
 
 CANVAS_COLOURS = """(() => {
   // Not before the page has set up its canvas: this would set it up with other attributes.

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +7,8 @@
 #include <string_view>
 #include <thread>
 #include <vector>
+
+#include "harness/spawn.h"
 
 namespace vellora::window_test {
 
@@ -42,7 +42,7 @@ class SpeechServer {
 
   std::string directory_;
   std::string failure_;
-  pid_t server_ = -1;
+  harness::Child server_;
 };
 
 // A speech server that has hung, in the test's own process: it accepts connections on a socket of

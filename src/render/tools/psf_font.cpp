@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <optional>
 #include <sstream>
+#include <string_view>
 
 #include "text/cp437.h"
+#include "text/utf8.h"
 
 namespace vellora {
 
@@ -87,46 +89,6 @@ void readPsf1Table(PsfFont& font, std::span<const std::uint8_t> table) {
   }
 }
 
-// One UTF-8 character from `bytes` at `at`, which it advances; nothing for a malformed one.
-std::optional<char32_t> decodeUtf8(std::span<const std::uint8_t> bytes, std::size_t& at) {
-  const std::uint8_t lead = bytes[at];
-  // The lead byte tells how many continuation bytes follow, and so the smallest character that
-  // needs that many (anything below it is an overlong form).
-  int extra = 0;
-  char32_t ch = lead;
-  char32_t smallest = 0;
-  if (lead >= 0xF0 && lead < 0xF8) {
-    extra = 3;
-    ch = lead & 0x07;
-    smallest = 0x10000;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    extra = 2;
-    ch = lead & 0x0F;
-    smallest = 0x800;
-  } else if (lead >= 0xC0 && lead < 0xE0) {
-    extra = 1;
-    ch = lead & 0x1F;
-    smallest = 0x80;
-  } else if (lead >= 0x80) {
-    return std::nullopt;
-  }
-  if (at + 1 + static_cast<std::size_t>(extra) > bytes.size()) {
-    return std::nullopt;
-  }
-  for (int i = 1; i <= extra; ++i) {
-    const std::uint8_t next = bytes[at + static_cast<std::size_t>(i)];
-    if ((next & 0xC0) != 0x80) {
-      return std::nullopt;
-    }
-    ch = ch << 6 | (next & 0x3F);
-  }
-  if (ch < smallest || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) {
-    return std::nullopt;
-  }
-  at += 1 + static_cast<std::size_t>(extra);
-  return ch;
-}
-
 // Version 2's table: for each glyph, UTF-8 characters, then sequences each started by 0xFE, then
 // 0xFF.
 void readPsf2Table(PsfFont& font, std::span<const std::uint8_t> table) {
@@ -146,12 +108,14 @@ void readPsf2Table(PsfFont& font, std::span<const std::uint8_t> table) {
         in_sequence = true;
         continue;
       }
-      const std::optional<char32_t> ch = decodeUtf8(table, at);
-      if (!ch) {
+      const utf8::Decoded ch =
+          utf8::decode(std::string_view(reinterpret_cast<const char*>(table.data()) + at, table.size() - at));
+      if (!ch.ch) {
         throw FontError(glyphError(glyph, "has malformed UTF-8"));
       }
+      at += ch.length;
       if (!in_sequence) {
-        addCharacter(font, *ch, glyph);
+        addCharacter(font, *ch.ch, glyph);
       }
     }
   }
