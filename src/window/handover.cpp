@@ -140,7 +140,9 @@ void Handover::runWork(const std::function<void()>& work) {
   const std::lock_guard lock(mutex_);
   work_ = nullptr;
   work_done_ = true;
-  work_error_ = error;
+  // Handed over whole: once the game thread has it, nothing here holds on to the exception, which
+  // that thread then owns alone until it is done with it.
+  work_error_ = std::move(error);
   changed_.notify_all();
 }
 
