@@ -124,9 +124,16 @@ async def check_touch_hint(page, label, failures, wanted=None, one_line=True):
                    "%s: the hint %r does not fit its line in view: %s" % (label, found["text"], found))
 
 
+async def target(page, name):
+    """The middle of the button named `name`, once it is shown, where the next frame draws it: a
+    change of the screen's size (a turn of the phone) is laid out in that frame."""
+    await page.evaluate("new Promise(done => requestAnimationFrame(() => done(true)))", True)
+    return await page.wait_for(TAP_TARGET % json.dumps(name))
+
+
 async def tap(page, name):
     """A finger's tap in the middle of the button named `name`, once it is shown."""
-    centre = await page.wait_for(TAP_TARGET % json.dumps(name))
+    centre = await target(page, name)
     if not centre:
         return False
     point = {"x": centre[0], "y": centre[1], "radiusX": 4, "radiusY": 4}
@@ -390,7 +397,7 @@ NARROW_WINDOWS = [(390, 844, 1), (390, 844, 2), (1000, 400, 1)]
 
 async def click(page, name):
     """A mouse's click in the middle of the button named `name`."""
-    centre = await page.wait_for(TAP_TARGET % json.dumps(name))
+    centre = await target(page, name)
     if not centre:
         return False
     for kind in ("mousePressed", "mouseReleased"):
