@@ -22,7 +22,8 @@ ctest --preset asan -j "$jobs"
 /usr/bin/python3 tests/web/reader_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 # Installed and offline: the manifest, the service worker, a build served later.
 /usr/bin/python3 tests/web/offline_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
-# On a phone, in portrait and landscape, played by tapping the on-screen keypad alone.
+# On a phone, in portrait and landscape, played by tapping the on-screen keypad alone, also in large
+# print; a narrow desktop window.
 /usr/bin/python3 tests/web/phone_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference
 
 cmake --preset tsan >/dev/null

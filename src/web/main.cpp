@@ -18,7 +18,9 @@ namespace {
 
 constexpr std::string_view kPlayingHint =
     "Type a number and press Enter.  Ins: insert mode.  Ctrl-C: break off.";
+constexpr std::string_view kPlayingTouchHint = "Tap your answer, then Enter.";
 constexpr std::string_view kEndedHint = "The game has ended. Press a key to play it again.";
+constexpr std::string_view kEndedTouchHint = "Game over. Tap Continue to play again.";
 
 // Where the page writes a key event's key and code, as UTF-8 with a terminating zero. The page calls
 // the game's functions while the game waits, and a call then must not take anything of the stack.
@@ -79,7 +81,7 @@ int main() {
   Page page;
   web::PageClock clock;
   for (;;) {
-    web::page::setHint(kPlayingHint);
+    web::page::setHint(kPlayingHint, kPlayingTouchHint);
     {
       web::PageTones page_tones(page, page);
       TonePlayer tones(page_tones, &page_tones);
@@ -102,7 +104,7 @@ int main() {
         web::page::logError(result.error_output);
       }
     }
-    web::page::setHint(kEndedHint);
+    web::page::setHint(kEndedHint, kEndedTouchHint);
     web::page::setWaitKind(TranscriptSink::Wait::key);
     // Any key starts the next game; it is not the new game's first key.
     bool pressed = false;

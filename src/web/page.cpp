@@ -10,8 +10,8 @@
 EM_JS(void, vellora_page_show_picture, (const std::uint32_t* rgba), {
   velloraPage.showPicture(rgba);
 });
-EM_JS(void, vellora_page_set_hint, (const char* text, int length), {
-  velloraPage.setHint(UTF8ToString(text, length));
+EM_JS(void, vellora_page_set_hint, (const char* keys, int keys_length, const char* touch, int touch_length), {
+  velloraPage.setHint(UTF8ToString(keys, keys_length), UTF8ToString(touch, touch_length));
 });
 EM_JS(void, vellora_page_log_error, (const char* text, int length), {
   console.error(UTF8ToString(text, length));
@@ -58,8 +58,9 @@ void showPicture(const std::uint32_t* rgba) {
   vellora_page_show_picture(rgba);
 }
 
-void setHint(std::string_view text) {
-  vellora_page_set_hint(text.data(), static_cast<int>(text.size()));
+void setHint(std::string_view keys, std::string_view touch) {
+  vellora_page_set_hint(keys.data(), static_cast<int>(keys.size()), touch.data(),
+                        static_cast<int>(touch.size()));
 }
 
 void logError(std::string_view text) {

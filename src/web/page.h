@@ -13,8 +13,9 @@ namespace vellora::web::page {
 
 // Shows a 640 x 480 picture of opaque RGBA pixels, row by row from the top left.
 void showPicture(const std::uint32_t* rgba);
-// The one-line text under the picture.
-void setHint(std::string_view text);
+// The one-line text under the picture: `keys` where a keyboard plays, `touch` where the page's
+// on-screen keys are tapped (a phone's narrow line, with no Ins or Ctrl).
+void setHint(std::string_view keys, std::string_view touch);
 // Writes to the browser's log, where a report that also went to the screen is kept.
 void logError(std::string_view text);
 // The local time of day, by the page's clock.

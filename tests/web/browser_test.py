@@ -180,16 +180,17 @@ async def test_round(browser, site, tool, failures, scratch):
 
 
 BLANK = bytes(devtools.WIDTH * devtools.HEIGHT)
-ENDED_HINT = "document.getElementById('hint').textContent"
+# The hint line's text; empty while the new page's document has no hint line yet.
+HINT = "(document.getElementById('hint') || {textContent: ''}).textContent"
 
 
 async def check_ended_and_restart(page, name, title, failures):
     """After the closing steps: a blank picture and the page saying so; a key starts a new game."""
     shown = await page.wait_for_picture(BLANK)
     failures.check(shown == BLANK, "%s: the picture is not blank after the game ended" % name)
-    hint = await page.wait_for("(%s).includes('ended') && %s" % (ENDED_HINT, ENDED_HINT))
+    hint = await page.wait_for("(%s).includes('ended') && %s" % (HINT, HINT))
     failures.check(hint and "key" in hint, "%s: the page does not say that the game ended and a key starts "
-                                           "it again: %r" % (name, await page.evaluate(ENDED_HINT)))
+                                           "it again: %r" % (name, await page.evaluate(HINT)))
     await page.key(SPACE)
     shown = await page.wait_for_picture(title)
     failures.check(shown == title, "%s: a key after the end does not start the game again" % name)
@@ -300,10 +301,6 @@ async def test_page(browser, site, tool, failures, scratch):
     await browser.close_page(page)
 
 
-# Empty until the page has its hint line: Page.navigate can answer before the new document has it.
-HINT = "(document.getElementById('hint') ? document.getElementById('hint').textContent : '')"
-
-
 async def test_missing(browser, site, tool, failures, scratch):
     """A browser without Web Audio: the page says so and the game plays silently. One without
     WebAssembly: the page says that the game cannot run there."""
@@ -336,9 +333,30 @@ JINGLE = [(1193182 / 1193, 165), (1193182 / 1325, 165), (1193182 / 1193, 66), (1
 FIRST_TONE_LIMIT_S = 0.200
 
 
+# Runs the browser's sound output for a moment, with silence, as a user's action on a blank page.
+OPEN_SOUND_OUTPUT = """new Promise(done => {
+  const context = new AudioContext();
+  const check = () => context.currentTime > 0.2 ? context.close().then(() => done(true)) : setTimeout(check, 20);
+  check();
+})"""
+
+
+async def open_sound_output(browser):
+    """Starts the browser's sound output, which it keeps open for its next pages: the first start
+    of an output takes over a second here, which a page that plays after it is spared."""
+    page = await browser.new_page()
+    await page.evaluate(OPEN_SOUND_OUTPUT, await_promise=True, user_gesture=True)
+    await browser.close_page(page)
+
+
 async def test_jingle(browser, site, tool, failures, scratch, server):
-    """The jingle as the page plays it, recorded from the sound server's null sink."""
+    """The jingle as the page plays it, recorded from the sound server's null sink. The browser and
+    the server must be new, with nothing but silence played before: a browser keeps its sound output
+    open from one page to the next, and the sound server's resampler of that output still holds the
+    last few samples that the last page played, which it plays when the output starts again, a
+    click of an earlier page's tone at the key."""
     pictures, _ = reference_pictures(tool, ROUND_TIME + ".00", [Picture("title")], scratch)
+    await open_sound_output(browser)
     page = await open_game(browser, site, ROUND_TIME)
     shown = await page.wait_for_picture(pictures["title"])
     failures.check(shown == pictures["title"], "jingle: the title screen does not show")
@@ -421,21 +439,34 @@ async def main():
 
     failures = Failures(args.out)
     site = devtools.Site(args.site)
-    server = None if args.no_sound else tones.SoundServer()
-    browser = devtools.Browser(env=server.env if server else None)
+    # The pages' sound goes to a private server's null sink, never to the machine's speakers.
+    servers = []
+    browsers = []
+
+    async def start_browser():
+        server = None if args.no_sound else tones.SoundServer()
+        if server:
+            servers.append(server)
+        browsers.append(devtools.Browser(env=server.env if server else None))
+        await browsers[-1].start()
+        return browsers[-1], server
+
     try:
-        await browser.start()
+        browser, _ = await start_browser()
         with tempfile.TemporaryDirectory() as scratch:
             for test in (test_page, test_round, test_whole_game, test_break, test_keypad, test_missing):
                 print("--", test.__name__, flush=True)
                 await test(browser, site, args.reference, failures, scratch)
-            if server:
+            if not args.no_sound:
                 print("-- test_jingle", flush=True)
+                await browser.close()
+                browser, server = await start_browser()
                 await test_jingle(browser, site, args.reference, failures, scratch, server)
     finally:
-        await browser.close()
+        for browser in browsers:
+            await browser.close()
         site.close()
-        if server:
+        for server in servers:
             server.close()
     if failures.messages:
         print("%d check(s) failed" % len(failures.messages))

@@ -94,9 +94,12 @@ class Page:
     async def call(self, method, params=None):
         return await self.tools.call(method, params, self.session)
 
-    async def evaluate(self, expression, await_promise=False):
+    async def evaluate(self, expression, await_promise=False, user_gesture=False):
+        """The value of a script run in the page; `user_gesture` runs it as a user's action would
+        (what a page needs to start its sound)."""
         result = await self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True,
-                                                      "awaitPromise": await_promise})
+                                                      "awaitPromise": await_promise,
+                                                      "userGesture": user_gesture})
         if "exceptionDetails" in result:
             raise RuntimeError("page script failed: %s" % json.dumps(result["exceptionDetails"]))
         return result["result"].get("value")
@@ -232,4 +235,5 @@ class Browser:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
+        self.tools = self.process = None
         shutil.rmtree(self.profile, ignore_errors=True)

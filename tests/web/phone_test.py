@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """The page on a phone, in headless Chromium over the DevTools protocol: with touch emulated, in
 portrait and in landscape, a whole game is played by tapping the on-screen keypad alone, the layout
-fits the screen (and a smaller visual viewport, as a system keyboard leaves), and the canvas holds the
-native reference pictures throughout. On a desktop-sized page with a keyboard there is no keypad and
-the page is as it was.
+fits the screen (and a smaller visual viewport, as a system keyboard leaves), the canvas holds the
+native reference pictures throughout, and the hint line speaks of tapping and fits its line. A whole
+game in large print, by taps: lines of large text that are the reader's and the native transcript's.
+On a desktop-sized page with a keyboard there is no keypad and the page is as it was; in a narrow
+desktop window the picture is scaled down to fit.
 
     phone_test.py --site build/web/site --reference build/asan/tests/web/vellora_web_reference [--out DIR]
 
@@ -13,6 +15,7 @@ Screenshots of both orientations and of the desktop go to DIR (the system's temp
 import base64
 import json
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -20,6 +23,7 @@ import devtools  # noqa: E402
 from browser_test import (ENTER, GAME_TIME, SPACE, TIME_ZONE, Key, Picture, char,  # noqa: E402
                           differing_cells, freeze_clock, page_test_main, reference_pictures, typed,
                           write_png)
+from reader_test import ax_texts, ax_value  # noqa: E402
 
 PERIOD = Key(".", "Period", 190, ".")
 MINUS = Key("-", "Minus", 189, "-")
@@ -34,6 +38,9 @@ GAME = ([Picture("title"), SPACE, Picture("bet"), char("7"), PERIOD, MINUS, Pict
 ANSWER_NAMES = sorted([str(d) for d in range(10)] + ["-", ".", "Backspace", "Enter"])
 PAUSE_NAMES = ["Continue"]
 TOGGLE_NAME = "Keypad"
+LARGE_PRINT_NAME = "Large print"
+CORNER_NAMES = (TOGGLE_NAME, LARGE_PRINT_NAME)
+LARGE_PRINT_MIN_PX = 16
 MIN_BUTTON_PX = 44
 LANDSCAPE_MIN_SCALE = 0.7
 
@@ -86,12 +93,47 @@ async def button_names(page):
     tree = await page.call("Accessibility.getFullAXTree")
     names = [n.get("name", {}).get("value") for n in tree["nodes"]
              if not n.get("ignored") and n.get("role", {}).get("value") == "button"]
-    return sorted(name for name in names if name != TOGGLE_NAME)
+    return sorted(name for name in names if name not in CORNER_NAMES)
+
+
+# The hint line: its text, whether it is one line and shows all of it, and where it is.
+HINT = """(() => {
+  const hint = document.getElementById('hint');
+  const range = document.createRange();
+  range.selectNodeContents(hint);
+  const r = hint.getBoundingClientRect();
+  return {text: hint.textContent, lines: new Set(Array.from(range.getClientRects(), b => Math.round(b.top))).size,
+          cut: hint.scrollWidth > hint.clientWidth, rect: [r.left, r.top, r.right, r.bottom]};
+})()"""
+TAPPING = re.compile(r"\btap\b", re.IGNORECASE)
+NOT_ON_A_PHONE = re.compile(r"click|keyboard|\bkeys?\b|\bpress|\bIns\b|Ctrl|Esc", re.IGNORECASE)
+
+
+async def check_touch_hint(page, label, failures, wanted=None, one_line=True):
+    """The hint of a touch screen: of tapping, without a keyboard's words or keys, on one line that
+    shows all of it (the large print's may wrap), in view; `wanted` a word it must have."""
+    found = await page.wait_for("(%s).text && %s" % (HINT, HINT))
+    if not failures.check(found, "%s: no hint" % label):
+        return
+    width, height = await page.evaluate("[innerWidth, innerHeight]")
+    failures.check(TAPPING.search(found["text"]) and not NOT_ON_A_PHONE.search(found["text"])
+                   and (wanted is None or wanted in found["text"]),
+                   "%s: the hint %r does not speak of tapping alone%s"
+                   % (label, found["text"], "" if wanted is None else " (and of %s)" % wanted))
+    failures.check((found["lines"] == 1 or not one_line) and not found["cut"] and inside(found["rect"], width, height),
+                   "%s: the hint %r does not fit its line in view: %s" % (label, found["text"], found))
+
+
+async def target(page, name):
+    """The middle of the button named `name`, once it is shown, where the next frame draws it: a
+    change of the screen's size (a turn of the phone) is laid out in that frame."""
+    await page.evaluate("new Promise(done => requestAnimationFrame(() => done(true)))", True)
+    return await page.wait_for(TAP_TARGET % json.dumps(name))
 
 
 async def tap(page, name):
     """A finger's tap in the middle of the button named `name`, once it is shown."""
-    centre = await page.wait_for(TAP_TARGET % json.dumps(name))
+    centre = await target(page, name)
     if not centre:
         return False
     point = {"x": centre[0], "y": centre[1], "radiusX": 4, "radiusY": 4}
@@ -224,7 +266,7 @@ async def open_game(browser, site, metrics, touch):
 
 async def test_phone(browser, site, references, failures, shape, width, height):
     name = "phone %s" % shape
-    pictures, bet_text = references
+    pictures, bet_text, _ = references
     page = await open_game(browser, site, {"width": width, "height": height, "deviceScaleFactor": PHONE_PIXEL_RATIO,
                                            "mobile": True}, True)
     try:
@@ -238,6 +280,12 @@ async def test_phone(browser, site, references, failures, shape, width, height):
                 failures.check(names == expected, "%s: the keypad's buttons are %s, not %s" % (label, names, expected))
                 if step.name in ("title", "hit_or_stand"):
                     check_fits(label, shape, await layout(page), failures)
+                if step.name == "title":
+                    await check_touch_hint(page, label, failures)
+                    # Without the focus, which the keypad does not need, the hint stays.
+                    await page.evaluate("document.hasFocus = () => false; dispatchEvent(new Event('blur'))")
+                    await check_touch_hint(page, label + ", the page unfocused", failures)
+                    await page.evaluate("delete document.hasFocus; dispatchEvent(new Event('focus'))")
                 if step.name == "hit_or_stand":
                     await screenshot(page, failures, "phone-" + shape)
                 if step.name == "bet":
@@ -251,6 +299,7 @@ async def test_phone(browser, site, references, failures, shape, width, height):
                                    failures):
             return
         failures.check(await button_names(page) == PAUSE_NAMES, "%s: no Continue once the game ended" % name)
+        await check_touch_hint(page, name + ", the ended game", failures, "Continue")
         await tap(page, "Continue")
         await check_picture(page, name + ", the game again", pictures["title"], failures)
         # Turned the other way round, the page follows.
@@ -264,15 +313,37 @@ async def test_phone(browser, site, references, failures, shape, width, height):
         await browser.close_page(page)
 
 
+def check_scaled_to_fit(label, found, failures):
+    """The picture in the window with the hint under it and nothing cut off, alike both ways and as
+    large as fits: at a whole number of device pixels per pixel where that is at least one CSS
+    pixel, else touching the window's sides, or its top (or the corner's buttons) and, with the
+    hint, its bottom."""
+    width, height = found["window"]
+    canvas, hint = found["canvas"], found["hint"]
+    scale = (canvas[2] - canvas[0]) / 640
+    failures.check(abs((canvas[3] - canvas[1]) / 480 - scale) < 0.01 and found["rendering"] == "pixelated",
+                   "%s: the picture is not scaled alike both ways, pixelated: %s" % (label, found))
+    failures.check(found["overflow"][0] <= 0 and found["overflow"][1] <= 0 and inside(canvas, width, height)
+                   and inside(hint, width, height) and hint[1] >= canvas[3] - 0.5,
+                   "%s: the picture and the hint under it are not inside the %d x %d window: %s"
+                   % (label, width, height, found))
+    device = scale * found["ratio"]
+    corner = max([b["rect"][3] for b in found["buttons"] if b["name"] in CORNER_NAMES] + [0])
+    sharp = scale >= 1 and abs(device - round(device)) < 0.001
+    fills = (abs(canvas[2] - canvas[0] - width) < 0.5
+             or (canvas[1] <= corner + 0.5 and abs(hint[3] - height) < 0.5))
+    failures.check(sharp or fills, "%s: the picture (%.3f CSS px per pixel) is not as large as fits: %s"
+                   % (label, scale, found))
+
+
 async def check_toggle(page, name, failures):
-    """The toggle takes the keypad away (the desktop's layout, whole-number scale) and brings it back."""
+    """The toggle takes the keypad away (the picture alone, scaled to fit) and brings it back."""
     if not failures.check(await tap(page, TOGGLE_NAME), "%s: no keypad toggle" % name):
         return
     found = await layout(page)
-    scale = (found["canvas"][2] - found["canvas"][0]) * found["ratio"] / 640
-    failures.check(found["keypad"] is None and abs(scale - round(scale)) < 0.001 and found["bodyShown"] == ["screen", "hint",
-                                                                                              "keypad-toggle"],
+    failures.check(found["keypad"] is None and found["bodyShown"] == ["screen", "hint", "keypad-toggle", "large-print"],
                    "%s: the toggle does not take the keypad away: %s" % (name, found))
+    check_scaled_to_fit(name + ", the keypad taken away", found, failures)
     await tap(page, TOGGLE_NAME)
     failures.check((await layout(page))["keypad"] is not None, "%s: the toggle does not bring the keypad back" % name)
 
@@ -294,7 +365,7 @@ async def test_desktop(browser, site, references, failures):
     """A desktop-sized page with a mouse and a keyboard: no keypad and no toggle, the picture at a
     whole-number scale, and the same pixels as the page with the keypad's parts taken out."""
     name = "desktop"
-    pictures, _ = references
+    pictures = references[0]
     page = await open_game(browser, site, {"width": 1280, "height": 1024, "deviceScaleFactor": 1, "mobile": False},
                            False)
     try:
@@ -319,17 +390,210 @@ async def test_desktop(browser, site, references, failures):
         await browser.close_page(page)
 
 
+# Narrow and short desktop windows, with a mouse and a keyboard: (width, height, device pixels per
+# CSS pixel).
+NARROW_WINDOWS = [(390, 844, 1), (390, 844, 2), (1000, 400, 1)]
+
+
+async def click(page, name):
+    """A mouse's click in the middle of the button named `name`."""
+    centre = await target(page, name)
+    if not centre:
+        return False
+    for kind in ("mousePressed", "mouseReleased"):
+        await page.call("Input.dispatchMouseEvent", {"type": kind, "x": centre[0], "y": centre[1], "button": "left",
+                                                     "clickCount": 1})
+    return True
+
+
+async def test_narrow_desktop(browser, site, references, failures):
+    """A desktop window narrower or lower than the picture: the picture scaled down to fit, and the
+    large print offered, shown by a click, played by the keyboard, and gone again at the next."""
+    pictures = references[0]
+    for width, height, ratio in NARROW_WINDOWS:
+        name = "narrow desktop %d x %d at %d" % (width, height, ratio)
+        page = await open_game(browser, site, {"width": width, "height": height, "deviceScaleFactor": ratio,
+                                               "mobile": False}, False)
+        try:
+            if not await check_picture(page, name + ", title", pictures["title"], failures):
+                continue
+            found = await layout(page)
+            failures.check(found["keypad"] is None and [b["name"] for b in found["buttons"]] == [LARGE_PRINT_NAME],
+                           "%s: not the large print's button alone: %s" % (name, found["buttons"]))
+            check_scaled_to_fit(name, found, failures)
+            if (width, height, ratio) != NARROW_WINDOWS[0]:
+                continue
+            await screenshot(page, failures, "narrow-desktop")
+            if not failures.check(await click(page, LARGE_PRINT_NAME), "%s: no large print to click" % name):
+                continue
+            await page.key(SPACE)
+            await check_picture(page, name + ", bet", pictures["bet"], failures)
+            await check_large_print(page, name + ", large print", failures, answer="")
+            await click(page, LARGE_PRINT_NAME)
+            found = await layout(page)
+            failures.check(not (await large_print(page))["shown"], "%s: the large print stays" % name)
+            check_scaled_to_fit(name + ", the picture again", found, failures)
+        finally:
+            await browser.close_page(page)
+
+
+# The large print as the player sees it: the picture's place, the view's lines as drawn and their
+# smallest letters, the last line's last row and the answer field, and where the keypad is.
+LARGE_PRINT = """(() => {
+  const rect = e => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; };
+  const view = document.getElementById('reader-view');
+  const log = document.getElementById('reader');
+  const answer = document.getElementById('answer');
+  const keypad = document.getElementById('keypad');
+  const lines = Array.from(log.children);
+  const last = lines.length ? Array.from(lines[lines.length - 1].getClientRects()).pop() : null;
+  return {
+    shown: view.getClientRects().length > 0 && view.getBoundingClientRect().height > 1,
+    canvasShown: document.getElementById('screen').getClientRects().length > 0,
+    view: rect(view), seen: view.innerText.split('\\n').filter(line => line !== ''),
+    reader: lines.map(line => line.textContent),
+    smallestPx: Math.min(...lines.map(line => parseFloat(getComputedStyle(line).fontSize))),
+    last: last && [last.left, last.top, last.right, last.bottom],
+    answer: answer.getClientRects().length ? {value: answer.value, rect: rect(answer)} : null,
+    keypad: keypad.getClientRects().length ? rect(keypad) : null,
+    window: [innerWidth, innerHeight],
+  };
+})()"""
+
+
+async def large_print(page):
+    return await page.evaluate("new Promise(done => requestAnimationFrame(() => done(%s)))" % LARGE_PRINT, True)
+
+
+async def check_large_print(page, label, failures, answer=None, shape="portrait"):
+    """The large print in the picture's stead: the reader's lines, drawn as they are, in letters of at
+    least LARGE_PRINT_MIN_PX; its last row in view, with the answer typed so far (`answer`, None at a
+    pause) after the question on that row; the keypad clear of it; and every line of the game in the
+    accessibility tree once, in one log."""
+    if answer is not None:
+        await page.wait_for("(answer => answer && !answer.hidden && answer.value === %s)"
+                            "(document.getElementById('answer'))" % json.dumps(answer))
+    found = await large_print(page)
+    width, height = found["window"]
+    if not failures.check(found["shown"] and not found["canvasShown"], "%s: not the large print in the picture's "
+                                                                      "stead: %s" % (label, found)):
+        return
+    view = found["view"]
+    failures.check(inside(view, width, height), "%s: the large print (%s) is not inside the window" % (label, view))
+    failures.check(found["seen"] == found["reader"] and found["smallestPx"] >= LARGE_PRINT_MIN_PX,
+                   "%s: the large print shows %s in %.1f px letters, not the reader's lines %s in at least %d px"
+                   % (label, found["seen"], found["smallestPx"], found["reader"], LARGE_PRINT_MIN_PX))
+    last = found["last"]
+    failures.check(last and last[1] >= view[1] - 0.5 and last[3] <= view[3] + 0.5,
+                   "%s: the last line (%s) is not in the large print's view (%s)" % (label, last, view))
+    if answer is None:
+        failures.check(found["answer"] is None, "%s: an answer field shows at a pause" % label)
+    elif failures.check(found["answer"] is not None, "%s: no answer field" % label):
+        field = found["answer"]["rect"]
+        row = (last[1] + last[3]) / 2
+        failures.check(found["answer"]["value"] == answer and field[0] >= last[2] and field[1] <= row <= field[3]
+                       and inside(field, view[2], view[3]),
+                       "%s: the answer %r (%s) is not %r after the question's row (%s) in view"
+                       % (label, found["answer"]["value"], field, answer, last))
+    keypad = found["keypad"]
+    if keypad:
+        clear = keypad[1] >= view[3] if shape == "portrait" else keypad[0] >= view[2]
+        failures.check(clear and inside(keypad, width, height), "%s: the keypad (%s) is not clear of the large "
+                                                                "print (%s) in the window" % (label, keypad, view))
+    tree = await page.call("Accessibility.getFullAXTree")
+    nodes = {n["nodeId"]: n for n in tree["nodes"] if not n.get("ignored")}
+    logs = [n for n in nodes.values() if ax_value(n, "role") == "log"]
+    everywhere = [ax_value(n, "name") for n in nodes.values() if ax_value(n, "role") == "StaticText"]
+    read_twice = [line for line in set(found["reader"]) if everywhere.count(line) != found["reader"].count(line)]
+    failures.check(len(logs) == 1 and ax_texts(nodes, logs[0]["nodeId"]) == found["reader"] and not read_twice,
+                   "%s: the game's lines are not read once, in one log: %d logs, read other than once: %s"
+                   % (label, len(logs), read_twice))
+
+
+# What the large print's last row holds at each picture of the game: the answer typed so far, or
+# None at a pause.
+LARGE_PRINT_ANSWERS = {"title": None, "bet": "", "signs": "7.-", "rubbed_out": "", "hit_or_stand": "",
+                       "dealer_wins": None, "closing": None}
+
+
+async def test_large_print(browser, site, references, failures):
+    """A whole game in large print on a phone held upright, by taps alone: at every step the large
+    print is the game's lines as the reader has them, and at the end they are the native game's
+    transcript; turned sideways it sits beside the keypad; the same button brings the picture back."""
+    name = "large print"
+    pictures, _, heard = references
+    page = await open_game(browser, site, {"width": 390, "height": 844, "deviceScaleFactor": PHONE_PIXEL_RATIO,
+                                           "mobile": True}, True)
+    try:
+        if not failures.check(await tap(page, LARGE_PRINT_NAME), "%s: no large print to tap" % name):
+            return
+        for step in GAME:
+            if isinstance(step, Picture):
+                label = "%s, %s" % (name, step.name)
+                # The picture is drawn, unseen, as the game goes on.
+                if not await check_picture(page, label, pictures[step.name], failures):
+                    return
+                await check_large_print(page, label, failures, LARGE_PRINT_ANSWERS[step.name])
+                if step.name == "hit_or_stand":
+                    await screenshot(page, failures, "phone-portrait-large-print")
+                continue
+            if not failures.check(await tap(page, button_name(step)), "%s: no button \"%s\" to tap"
+                                  % (name, button_name(step))):
+                return
+        await check_picture(page, name + ", the ended game", bytes(devtools.WIDTH * devtools.HEIGHT), failures)
+        found = await large_print(page)
+        failures.check(found["seen"] == heard, "%s: the lines of the whole game are not the transcript's:\n  %s\n  %s"
+                       % (name, found["seen"], heard))
+        await check_touch_hint(page, name + ", the ended game", failures, "Continue", one_line=False)
+        await page.call("Emulation.setDeviceMetricsOverride", {"width": 844, "height": 390, "mobile": True,
+                                                               "deviceScaleFactor": PHONE_PIXEL_RATIO})
+        await check_large_print(page, name + ", turned to landscape", failures, shape="landscape")
+        await screenshot(page, failures, "phone-landscape-large-print")
+        await page.call("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "mobile": True,
+                                                               "deviceScaleFactor": PHONE_PIXEL_RATIO})
+        await tap(page, LARGE_PRINT_NAME)
+        failures.check(not (await large_print(page))["shown"], "%s: the button does not take the large print away"
+                       % name)
+        await tap(page, "Continue")
+        if await check_picture(page, name + ", the game again", pictures["title"], failures):
+            check_fits(name + ", the picture again", "portrait", await layout(page), failures)
+        failures.check(not page.console, "%s: the page wrote to its log: %s" % (name, page.console))
+    finally:
+        await browser.close_page(page)
+
+
+async def test_no_sound_hint(browser, site, references, failures):
+    """A phone's browser without Web Audio: the hint says so, still of tapping, on its one line."""
+    page = await browser.new_page()
+    await page.call("Emulation.setDeviceMetricsOverride", {"width": 390, "height": 844, "mobile": True,
+                                                           "deviceScaleFactor": PHONE_PIXEL_RATIO})
+    await page.call("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    await page.call("Page.addScriptToEvaluateOnNewDocument",
+                    {"source": "delete window.AudioContext; delete window.webkitAudioContext;"})
+    await page.call("Page.navigate", {"url": site.url})
+    try:
+        if await tap(page, "Continue"):
+            await page.wait_for("document.getElementById('hint').textContent.startsWith('No sound')")
+        await check_touch_hint(page, "no sound", failures, "No sound")
+    finally:
+        await browser.close_page(page)
+
+
 async def run(browser, site, reference, failures, scratch):
-    # The native reference of the whole game, and the text of its screen at the first bet.
+    # The native reference of the whole game and its transcript, and the text of its screen at the
+    # first bet.
     pictures, text = reference_pictures(reference, GAME_TIME + ".00", GAME, scratch)
     failures.check("THANK YOU FOR PLAYING" in text, "the reference does not reach the closing screen:\n%s" % text)
+    with open(os.path.join(scratch, "transcript.txt"), encoding="utf-8") as f:
+        heard = f.read().splitlines()
     _, bet_text = reference_pictures(reference, GAME_TIME + ".00", GAME[:3], scratch)
-    references = (pictures, bet_text)
+    references = (pictures, bet_text, heard)
     for shape, width, height in PHONES:
         print("-- test_phone (%s)" % shape, flush=True)
         await test_phone(browser, site, references, failures, shape, width, height)
-    print("-- test_desktop", flush=True)
-    await test_desktop(browser, site, references, failures)
+    for test in (test_large_print, test_no_sound_hint, test_desktop, test_narrow_desktop):
+        print("--", test.__name__, flush=True)
+        await test(browser, site, references, failures)
 
 
 if __name__ == "__main__":

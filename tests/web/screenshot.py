@@ -24,7 +24,7 @@ async def shoot(site_dir, out):
         await page.call("Emulation.setDeviceMetricsOverride", {"width": 1360, "height": 1024,
                                                                "deviceScaleFactor": 1, "mobile": False})
         await page.call("Page.navigate", {"url": site.url})
-        if not await page.wait_for("document.getElementById('hint').textContent.startsWith('Type')"):
+        if not await page.wait_for("(document.getElementById('hint') || {textContent: ''}).textContent.startsWith('Type')"):
             raise RuntimeError("the game did not start")
         await asyncio.sleep(0.3)  # the frame after the title was drawn
         shot = await page.call("Page.captureScreenshot", {"format": "png"})

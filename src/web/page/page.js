@@ -5,6 +5,8 @@ var velloraPage = (function () {
   const kHeight = 480;
   const kBlurredHint = 'Click the picture to give the game the keyboard.';
   const kNoSound = 'No sound: this browser has no Web Audio.  ';
+  // With the keypad, the hint line is as narrow as a phone's screen.
+  const kNoSoundTouch = 'No sound. ';
   // How far ahead of the audio clock a playback's first samples go, so that the ticks after them,
   // which the page lets the game run a few milliseconds late, are always there in time.
   const kSoundLeadS = 0.05;
@@ -12,7 +14,7 @@ var velloraPage = (function () {
   const canvas = document.getElementById('screen');
   const hintLine = document.getElementById('hint');
   const context = canvas.getContext('2d', {alpha: false});
-  let hint = '';
+  let hint = null;  // the game's, for a keyboard and for the keypad; none while it loads
   let ready = false;
   const early = [];  // keys pressed before the game's module was ready
   const kKeyTextBytes = 64;
@@ -23,23 +25,54 @@ var velloraPage = (function () {
   let audio = null;  // the AudioContext, made on the first key; false where there is none
   const soundAt = [0, 0];  // where each stream's next samples go on the audio clock
 
-  // The largest whole number of device pixels per picture pixel that fits the window with the hint.
-  function fit() {
-    if (keypadShown()) {
-      fitAroundKeypad();
-      return;
-    }
-    clearKeypadLayout();
+  // The CSS pixels per picture pixel for a picture that may take up to `fits`: the largest whole
+  // number of device pixels where that is at least one CSS pixel, which keeps it sharp; all of
+  // `fits` below that, so that it is never cut off.
+  function pictureScale(fits) {
     const ratio = window.devicePixelRatio || 1;
-    const room = hintLine.getBoundingClientRect().height + 8;
-    const scale = Math.max(1, Math.floor(Math.min(window.innerWidth * ratio / kWidth,
-                                                  (window.innerHeight - room) * ratio / kHeight)));
-    canvas.style.width = kWidth * scale / ratio + 'px';
-    canvas.style.height = kHeight * scale / ratio + 'px';
+    const whole = Math.floor(fits * ratio);
+    return whole >= ratio ? whole / ratio : Math.max(fits, 1 / 64);
   }
 
+  // What the picture may take with the hint line under it and nothing else, in CSS pixels per pixel.
+  function pictureFits() {
+    const kHintRoomPx = 28;  // the hint line and the margin above it, as the page's style has them
+    return Math.min(window.innerWidth / kWidth, (window.innerHeight - kHintRoomPx) / kHeight);
+  }
+
+  // The picture (or the large print in its stead) with the hint under it; where there is more to
+  // show, the keypad and the buttons of the corner, the page places each part itself.
+  function fit() {
+    const touchScreen = !!(anyCoarsePointer && anyCoarsePointer.matches);
+    const keys = keypadShown();
+    document.body.classList.toggle('large-print', largePrint);
+    canvas.style.display = largePrint ? 'none' : '';
+    keypadToggle.hidden = !keys && !touchScreen;
+    // Offered where a finger plays, and wherever the picture is smaller than its own size: in a
+    // narrow window, or on a page zoomed in, whose picture stays as large as the window allows.
+    largePrintButton.hidden = !largePrint && !touchScreen && pictureFits() >= 1;
+    const placed = keys || !keypadToggle.hidden || !largePrintButton.hidden;
+    document.body.classList.toggle('placed', placed);
+    if (placed) {
+      fitPlaced(keys);
+      return;
+    }
+    clearPlacement();
+    const scale = pictureScale(pictureFits());
+    canvas.style.width = kWidth * scale + 'px';
+    canvas.style.height = kHeight * scale + 'px';
+  }
+
+  // The hint for the keys there are: the keypad's, tapped, or a keyboard's, which needs the focus.
   function showHint() {
-    const text = document.hasFocus() || !ready ? hint : kBlurredHint;
+    if (hint === null) {
+      return;
+    }
+    if (keypadShown()) {
+      hintLine.textContent = (audio === false ? kNoSoundTouch : '') + hint.touch;
+      return;
+    }
+    const text = document.hasFocus() || !ready ? hint.keys : kBlurredHint;
     hintLine.textContent = (audio === false ? kNoSound : '') + text;
   }
 
@@ -67,6 +100,8 @@ var velloraPage = (function () {
   const answerKeys = document.getElementById('answer-keys');
   const continueKey = document.getElementById('continue');
   const keypadToggle = document.getElementById('keypad-toggle');
+  const largePrintButton = document.getElementById('large-print');
+  const largePrintView = velloraReader.view;
   const coarsePointer = window.matchMedia ? window.matchMedia('(pointer: coarse)') : null;
   const anyCoarsePointer = window.matchMedia ? window.matchMedia('(any-pointer: coarse)') : null;
   const kKeyGapPx = 6;  // as in the page's style
@@ -74,7 +109,13 @@ var velloraPage = (function () {
   const kKeyWidestPx = 76;
   const kKeyTallestPx = 64;
   const kKeypadMarginPx = 8;
+  const kCornerGapPx = 6;
+  // The large print's letters: about this many to a line, within these sizes.
+  const kLargePrintColumns = 26;
+  const kLargePrintLeastPx = 18;
+  const kLargePrintMostPx = 36;
   let keypadChoice = null;  // the toggle's choice; null follows the pointer
+  let largePrint = false;
   let pressedKey = null;  // the button a pointer went down on
   let tappedKey = false;  // a pointer has sent the key of the click that follows
 
@@ -84,10 +125,18 @@ var velloraPage = (function () {
 
   function showKeypad() {
     const shown = keypadShown();
-    document.body.classList.toggle('keypad', shown);
     keypad.hidden = !shown;
-    keypadToggle.hidden = !shown && !(anyCoarsePointer && anyCoarsePointer.matches);
     keypadToggle.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    showHint();
+    fit();
+  }
+
+  // The large print: the game as lines of large text, the reader's (reader.js), in the picture's
+  // stead; for a small screen, and for a player who cannot read the picture's small letters.
+  function showLargePrint(shown) {
+    largePrint = shown;
+    largePrintButton.setAttribute('aria-pressed', shown ? 'true' : 'false');
+    velloraReader.setLarge(shown);
     fit();
   }
 
@@ -118,68 +167,138 @@ var velloraPage = (function () {
     }
   }
 
-  function clearKeypadLayout() {
-    const placed = [hintLine, keypad, keypadToggle];
+  function clearPlacement() {
+    const placed = [hintLine, keypad, keypadToggle, largePrintButton];
     for (let i = 0; i < placed.length; ++i) {
       placed[i].style.left = placed[i].style.top = placed[i].style.width = placed[i].style.height = '';
     }
     canvas.style.left = canvas.style.top = '';
+    hintLine.classList.remove('wraps');
   }
 
   function clamp(value, low, high) {
     return Math.max(low, Math.min(high, value));
   }
 
-  // Beside the picture where the room is wider than tall, under it otherwise. The picture gets all
-  // the room the keypad leaves: by a whole number of device pixels where that is at least one CSS
-  // pixel per picture pixel, as on the desktop, and scaled to fit below that. The toggle sits in
-  // the top right corner; beside a keypad that has no room under it, at its right.
-  function fitAroundKeypad() {
-    const ratio = window.devicePixelRatio || 1;
+  // The keypad beside the picture where the room is wider than tall, under it otherwise; without a
+  // keypad, the picture alone. The picture gets all the room the rest leaves, scaled as
+  // pictureScale says; the large print takes all of it. The buttons of the corner sit in its top
+  // right, with the room under them kept where the picture would reach into it; beside a keypad
+  // that has no room under them, they sit in a column at its right. The hint under the picture
+  // spans the window and wraps, except beside the keypad, where it is one line as wide as the picture.
+  function fitPlaced(keys) {
     const area = room();
-    const hintHeight = hintLine.getBoundingClientRect().height;
-    const toggle = keypadToggle.getBoundingClientRect();
     const margin = kKeypadMarginPx;
     const keysLeast = 4 * kKeyMinPx + 3 * kKeyGapPx;
     const keysWidest = 4 * kKeyWidestPx + 3 * kKeyGapPx;
     const keysTallest = 4 * kKeyTallestPx + 3 * kKeyGapPx;
-    const beside = area.width > area.height;
-    const toggleAbove = !beside || area.height >= toggle.height + margin + keysLeast;
-    const toggleWidth = toggleAbove ? 0 : toggle.width + margin;
-    let scale = beside ? Math.min((area.width - keysLeast - toggleWidth - 3 * margin) / kWidth,
-                                  (area.height - hintHeight) / kHeight) :
-                         Math.min(area.width / kWidth,
-                                  (area.height - toggle.height - hintHeight - keysLeast - margin) / kHeight);
-    const whole = Math.floor(scale * ratio);
-    scale = whole >= ratio ? whole / ratio : Math.max(scale, 1 / ratio);
-    const width = kWidth * scale;
-    const height = kHeight * scale;
-    canvas.style.width = width + 'px';
-    canvas.style.height = height + 'px';
-    let left, top, keysLeft, keysTop, keysWidth, keysHeight;
+    const corner = [];
+    let rowWidth = 0;
+    let rowHeight = 0;
+    let columnWidth = 0;
+    const cornerButtons = [largePrintButton, keypadToggle];
+    for (let i = 0; i < cornerButtons.length; ++i) {
+      if (!cornerButtons[i].hidden) {
+        const box = cornerButtons[i].getBoundingClientRect();
+        corner.push({button: cornerButtons[i], width: box.width, height: box.height});
+        rowWidth += (corner.length > 1 ? kCornerGapPx : 0) + box.width;
+        rowHeight = Math.max(rowHeight, box.height);
+        columnWidth = Math.max(columnWidth, box.width);
+      }
+    }
+    const beside = keys && area.width > area.height;
+    const cornerAbove = !beside || area.height >= rowHeight + margin + keysLeast;
+    const cornerWidth = cornerAbove ? 0 : columnWidth + margin;
+    hintLine.classList.toggle('wraps', !beside || largePrint);
+    let left, top, width, height, hintHeight, keysLeft, keysTop;
+    let keysWidth = 0;
+    let keysHeight = 0;
     if (beside) {
-      const above = toggleAbove ? toggle.height + margin : 0;
-      keysWidth = clamp(area.width - width - toggleWidth - 3 * margin, keysLeast, keysWidest);
+      const above = cornerAbove ? rowHeight + margin : 0;
       keysHeight = clamp(area.height - above, keysLeast, keysTallest);
-      left = area.left + Math.max(0, (area.width - width - margin - keysWidth - toggleWidth) / 2);
-      top = area.top + Math.max(0, (area.height - height - hintHeight) / 2);
+      if (largePrint) {
+        keysWidth = clamp(area.width * 0.4, keysLeast, keysWidest);
+        width = area.width - keysWidth - cornerWidth - 3 * margin;
+        hintLine.style.width = width + 'px';  // the height it wraps to
+        hintHeight = hintLine.getBoundingClientRect().height;
+        height = area.height - hintHeight;
+        left = area.left + margin;
+        top = area.top;
+      } else {
+        hintHeight = hintLine.getBoundingClientRect().height;
+        const scale = pictureScale(Math.min((area.width - keysLeast - cornerWidth - 3 * margin) / kWidth,
+                                            (area.height - hintHeight) / kHeight));
+        width = kWidth * scale;
+        height = kHeight * scale;
+        keysWidth = clamp(area.width - width - cornerWidth - 3 * margin, keysLeast, keysWidest);
+        left = area.left + Math.max(0, (area.width - width - margin - keysWidth - cornerWidth) / 2);
+        top = area.top + Math.max(0, (area.height - height - hintHeight) / 2);
+      }
+      hintLine.style.width = width + 'px';
       keysLeft = left + width + margin;
       keysTop = area.top + above + Math.max(0, (area.height - above - keysHeight) / 2);
     } else {
-      keysWidth = Math.min(area.width - 2 * margin, keysWidest);
-      keysHeight = clamp(area.height - toggle.height - height - hintHeight - margin, keysLeast, keysTallest);
-      left = area.left + (area.width - width) / 2;
-      top = area.top + toggle.height +
-          Math.max(0, (area.height - toggle.height - height - hintHeight - margin - keysHeight) / 2);
+      hintLine.style.width = area.width + 'px';
+      hintHeight = hintLine.getBoundingClientRect().height;
+      if (keys) {
+        keysWidth = Math.min(area.width - 2 * margin, keysWidest);
+      }
+      const below = hintHeight + (keys ? margin : 0);
+      let above = rowHeight;
+      if (largePrint) {
+        keysHeight = keys ? clamp(area.height * 0.4, keysLeast, keysTallest) : 0;
+        width = area.width;
+        height = area.height - above - below - keysHeight - (keys ? margin : 0);
+        left = area.left;
+        top = area.top + above;
+      } else {
+        // Without a keypad, the picture takes the corner's room too where it stays clear of it.
+        for (let pass = keys ? 1 : 0; pass < 2; ++pass) {
+          above = pass === 0 ? 0 : rowHeight;
+          const scale = pictureScale(Math.min(area.width / kWidth,
+                                              (area.height - above - below - (keys ? keysLeast : 0)) / kHeight));
+          width = kWidth * scale;
+          height = kHeight * scale;
+          keysHeight = keys ? clamp(area.height - above - height - below, keysLeast, keysTallest) : 0;
+          left = area.left + (area.width - width) / 2;
+          top = area.top + above + Math.max(0, (area.height - above - height - below - keysHeight) / 2);
+          if (top >= area.top + rowHeight || left + width <= area.left + area.width - rowWidth) {
+            break;
+          }
+        }
+      }
       keysLeft = area.left + (area.width - keysWidth) / 2;
       keysTop = top + height + hintHeight + margin;
     }
-    canvas.style.left = left + 'px';
-    canvas.style.top = top + 'px';
-    place(hintLine, left, top + height, width);
-    place(keypad, keysLeft, keysTop, keysWidth, keysHeight);
-    keypadToggle.style.top = area.top + 'px';
-    keypadToggle.style.left = (toggleAbove ? area.left + area.width - toggle.width : keysLeft + keysWidth + margin) + 'px';
+    if (largePrint) {
+      place(largePrintView, left, top, width, height);
+      // A monospace letter is about 0.6 of its size wide; the view's padding is a margin each side.
+      largePrintView.style.fontSize = clamp(Math.floor((width - 2 * margin) / (0.6 * kLargePrintColumns)),
+                                            kLargePrintLeastPx, kLargePrintMostPx) + 'px';
+      velloraReader.follow();
+    } else {
+      place(canvas, left, top, width, height);
+    }
+    hintLine.style.left = (beside ? left : area.left) + 'px';
+    hintLine.style.top = top + height + 'px';
+    if (keys) {
+      place(keypad, keysLeft, keysTop, keysWidth, keysHeight);
+    }
+    let x = area.left + area.width;
+    let y = area.top;
+    for (let i = corner.length - 1; i >= 0; --i) {
+      const button = corner[i].button;
+      if (cornerAbove) {
+        x -= corner[i].width;
+        button.style.left = x + 'px';
+        button.style.top = area.top + 'px';
+        x -= kCornerGapPx;
+      } else {
+        button.style.left = keysLeft + keysWidth + margin + 'px';
+        button.style.top = y + 'px';
+        y += corner[i].height + kCornerGapPx;
+      }
+    }
   }
 
   // A key of the keypad goes to the game as the keyboard's own would: a keydown and its keyup.
@@ -249,6 +368,12 @@ var velloraPage = (function () {
   keypadToggle.addEventListener('click', function () {
     keypadChoice = !keypadShown();
     showKeypad();
+  });
+  largePrintButton.addEventListener('pointerdown', function (event) {
+    event.preventDefault();
+  });
+  largePrintButton.addEventListener('click', function () {
+    showLargePrint(!largePrint);
   });
   const pointerQueries = [coarsePointer, anyCoarsePointer];
   for (let i = 0; i < pointerQueries.length; ++i) {
@@ -343,8 +468,9 @@ var velloraPage = (function () {
       context.putImageData(new ImageData(pixels, kWidth, kHeight), 0, 0);
     },
     setWaitKind: setWaitKind,
-    setHint: function (text) {
-      hint = text;
+    // The hint for a keyboard, and for the keypad (the same when left out).
+    setHint: function (keys, touch) {
+      hint = {keys: keys, touch: touch === undefined ? keys : touch};
       showHint();
       fit();
     },
