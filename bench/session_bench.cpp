@@ -325,7 +325,7 @@ class Session {
     out.piped_stdin = launch.input == Input::redirected;
     // Standard error would land on the terminal among the screen's cells; keep it apart and count it.
     out.capture_stderr = true;
-    out.keep_transcript = false;
+    out.keep_output = false;
     switch (launch.sound) {
       case Sound::off:
         out.extra_env = {"SDL_AUDIODRIVER=dummy"};

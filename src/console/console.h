@@ -82,7 +82,7 @@ class Console {
   }
 
   // Where the transcript of the game goes, or nullptr (the default) when no front end listens.
-  void setTranscriptSink(TranscriptSink* sink) { transcript_.setSink(sink); }
+  void setTranscriptListener(TranscriptListener* listener) { transcript_.setListener(listener); }
 
   TextScreen& screen() { return screen_; }
   const TextScreen& screen() const { return screen_; }

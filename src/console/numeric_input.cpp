@@ -17,7 +17,7 @@ constexpr std::size_t kBurstLimit = 16;
 
 std::string Console::readLine(std::source_location where) {
   LineEditor editor(screen_);
-  const TranscriptWait in_transcript(transcript_, screen_, TranscriptSink::Wait::answer);
+  const TranscriptWait in_transcript(transcript_, screen_, TranscriptListener::Wait::answer);
   std::optional<Key> pending;  // a key read while collecting a burst, acted on next
   for (;;) {
     transcript_.answerEdited(editor.text());

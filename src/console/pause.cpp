@@ -44,7 +44,7 @@ void Console::runCommandLine(std::string_view command, std::source_location wher
   transcript_.promptBegins(screen_);
   screen_.putChars(kPausePrompt);
   {
-    const TranscriptWait wait(transcript_, screen_, TranscriptSink::Wait::key);
+    const TranscriptWait wait(transcript_, screen_, TranscriptListener::Wait::key);
     show();
     // Any key ends the pause, a key typed ahead included; at the end of redirected input there is
     // nothing left to wait for, and the next question reports it.

@@ -117,7 +117,7 @@ void Console::endOfRunPrompt() {
   transcript_.promptBegins(screen_);
   writeText(screen_, kEndPromptText);
   {
-    const TranscriptWait wait(transcript_, screen_, TranscriptSink::Wait::key);
+    const TranscriptWait wait(transcript_, screen_, TranscriptListener::Wait::key);
     show();
     clock_.sleep(kEndPromptDelay);
     keys_.discardTypeahead();

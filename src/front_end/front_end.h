@@ -24,7 +24,7 @@ class FrontEnd {
 
   // Where this front end takes the transcript of the game (spoken lines for players who cannot see
   // the screen), or nullptr when it shows only the screen.
-  virtual TranscriptSink* transcript() { return nullptr; }
+  virtual TranscriptListener* listener() { return nullptr; }
 };
 
 }  // namespace vellora

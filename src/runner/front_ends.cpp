@@ -26,7 +26,7 @@ std::unique_ptr<NativeFrontEnd> makeWindow(const FrontEndSettings& settings) {
   auto window = std::make_unique<window::Window>(settings, std::make_unique<sdl_audio::Bell>());
   // The window speaks through speech-dispatcher; without it the game still plays.
   if (settings.screen_reader) {
-    window->setTranscript(speech::openSpeech());
+    window->setListener(speech::openSpeech());
   }
   return window;
 }

@@ -47,7 +47,7 @@ class Machine {
         bytes_(answers_from_stdin ? std::make_unique<ByteInput>(0) : nullptr),
         console_(front_end_->display(), bytes_ ? *bytes_ : front_end_->keys(), clock_, tones_),
         watcher_([this](int signal_number) { requestStop(signal_number); }) {
-    console_.setTranscriptSink(front_end_->transcript());
+    console_.setTranscriptListener(front_end_->listener());
   }
 
   // Runs the game and whichever ending it comes to; returns the exit status. `place` is where the

@@ -56,7 +56,7 @@ struct VoiceSource {
 // the voice and hands it the utterances, so a slow or hung voice never holds up the game. What is
 // said while the voice opens waits for it. The destructor hands over everything still queued, but
 // waits for no call of the voice longer than kLeaveBound; a thread still in one is left behind.
-class Speaker final : public TranscriptSink {
+class Speaker final : public TranscriptListener {
  public:
   // How long a voice has to open before the speaker gives up on it. A speech server that runs
   // answers within milliseconds, and one started for the session (speech-dispatcher starts its

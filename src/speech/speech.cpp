@@ -8,7 +8,7 @@
 
 namespace vellora::speech {
 
-std::unique_ptr<TranscriptSink> openSpeech() {
+std::unique_ptr<TranscriptListener> openSpeech() {
   return std::make_unique<Speaker>(speechDispatcher(),
                                    [](const std::string& line) { writeAll(STDERR_FILENO, line + "\n"); });
 }

@@ -11,6 +11,6 @@ namespace vellora::speech {
 // the speaker's thread loads the library and reaches the server while the game starts. When that
 // fails, or takes longer than Speaker::kOpenBound, one line on standard error says why and the game
 // plays on without speech.
-std::unique_ptr<TranscriptSink> openSpeech();
+std::unique_ptr<TranscriptListener> openSpeech();
 
 }  // namespace vellora::speech

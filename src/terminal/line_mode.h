@@ -18,7 +18,7 @@ namespace vellora::terminal {
 // writes BEL after the lines before it. Keys come from the terminal on standard input with the same
 // key decoding as the full-screen game; when standard input is redirected, the program reads the
 // answers from it and no terminal is needed at all.
-class LineMode final : public TerminalPort, private TranscriptSink {
+class LineMode final : public TerminalPort, private TranscriptListener {
  public:
   // When standard input is a terminal, checks that its keyboard can be read (a known terminal
   // type), taking nothing over yet, and throws StartupError otherwise; when it is not, takes no
@@ -32,7 +32,7 @@ class LineMode final : public TerminalPort, private TranscriptSink {
   LineMode& operator=(const LineMode&) = delete;
 
   // What it shows: the transcript's lines.
-  TranscriptSink* transcript() override { return this; }
+  TranscriptListener* listener() override { return this; }
   bool isOpen() const override;
   // Ends a line left open and gives the keyboard's modes back.
   void close() override;
@@ -45,7 +45,7 @@ class LineMode final : public TerminalPort, private TranscriptSink {
   void draw(const TextScreen& /*screen*/) override {}
   void ringBell() override {}
 
-  // TranscriptSink: the lines as written.
+  // TranscriptListener: the lines as written.
   void line(std::string_view text) override;
   void waitBegins(Wait wait, std::string_view prompt) override;
   void answerEdited(std::string_view answer) override;

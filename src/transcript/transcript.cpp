@@ -104,39 +104,39 @@ void Transcript::speakRows(const TextScreen& screen, bool ask_again) {
     }
     heard = std::move(text);
     if (!heard.empty()) {
-      sink_->line(heard);
+      listener_->line(heard);
       spoke = true;
     }
   }
   if (spoke && ask_again && waiting_ == Waiting::answer) {
     // The question stood as the last line: it is given again below what came after it.
-    sink_->waitBegins(TranscriptSink::Wait::answer, prompt_);
+    listener_->waitBegins(TranscriptListener::Wait::answer, prompt_);
     if (!answer_.empty()) {
-      sink_->answerEdited(cp437ToUtf8(answer_));
+      listener_->answerEdited(cp437ToUtf8(answer_));
     }
   }
 }
 
 void Transcript::show(const TextScreen& screen) {
-  if (sink_ != nullptr) {
+  if (listener_ != nullptr) {
     speakRows(screen, true);
   }
 }
 
 void Transcript::bellRings(const TextScreen& screen) {
-  if (sink_ != nullptr) {
+  if (listener_ != nullptr) {
     speakRows(screen, true);
-    sink_->bellRings();
+    listener_->bellRings();
   }
 }
 
-void Transcript::beginWait(const TextScreen& screen, TranscriptSink::Wait wait) {
+void Transcript::beginWait(const TextScreen& screen, TranscriptListener::Wait wait) {
   if (waiting_ != Waiting::no) {
     endWait(screen, spoken(question_ + answer_));
   }
   follow(screen);
   const CursorPos cursor = screen.getCursor();
-  waiting_ = wait == TranscriptSink::Wait::answer ? Waiting::answer : Waiting::key;
+  waiting_ = wait == TranscriptListener::Wait::answer ? Waiting::answer : Waiting::key;
   wait_first_row_ = prompt_row_ != 0 && prompt_row_ <= cursor.row ? prompt_row_ : cursor.row;
   wait_last_row_ = cursor.row;
   prompt_row_ = 0;
@@ -144,7 +144,7 @@ void Transcript::beginWait(const TextScreen& screen, TranscriptSink::Wait wait) 
   prompt_ = spoken(question_);
   answer_.clear();
   speakRows(screen, false);
-  sink_->waitBegins(wait, prompt_);
+  listener_->waitBegins(wait, prompt_);
 }
 
 void Transcript::endWait(const TextScreen& screen, std::string_view line) {
@@ -157,11 +157,11 @@ void Transcript::endWait(const TextScreen& screen, std::string_view line) {
   }
   last_wait_row_ = last_row;
   waiting_ = Waiting::no;
-  sink_->waitEnds(line);
+  listener_->waitEnds(line);
 }
 
 void Transcript::promptBegins(const TextScreen& screen) {
-  if (sink_ == nullptr) {
+  if (listener_ == nullptr) {
     return;
   }
   follow(screen);
@@ -172,45 +172,45 @@ void Transcript::promptBegins(const TextScreen& screen) {
 }
 
 void Transcript::answerBegins(const TextScreen& screen) {
-  if (sink_ != nullptr) {
-    beginWait(screen, TranscriptSink::Wait::answer);
+  if (listener_ != nullptr) {
+    beginWait(screen, TranscriptListener::Wait::answer);
   }
 }
 
 void Transcript::answerEdited(std::string_view answer) {
-  if (sink_ == nullptr || waiting_ != Waiting::answer || answer == answer_) {
+  if (listener_ == nullptr || waiting_ != Waiting::answer || answer == answer_) {
     return;
   }
   answer_ = answer;
-  sink_->answerEdited(cp437ToUtf8(answer_));
+  listener_->answerEdited(cp437ToUtf8(answer_));
 }
 
 void Transcript::answerEnds(const TextScreen& screen) {
-  if (sink_ != nullptr && waiting_ == Waiting::answer) {
+  if (listener_ != nullptr && waiting_ == Waiting::answer) {
     endWait(screen, spoken(question_ + answer_));
   }
 }
 
 void Transcript::keyWaitBegins(const TextScreen& screen) {
-  if (sink_ != nullptr) {
-    beginWait(screen, TranscriptSink::Wait::key);
+  if (listener_ != nullptr) {
+    beginWait(screen, TranscriptListener::Wait::key);
   }
 }
 
 void Transcript::keyWaitEnds(const TextScreen& screen) {
-  if (sink_ != nullptr && waiting_ == Waiting::key) {
+  if (listener_ != nullptr && waiting_ == Waiting::key) {
     endWait(screen, prompt_);
   }
 }
 
 void Transcript::appended(const TextScreen& screen, std::string_view text) {
-  if (sink_ == nullptr) {
+  if (listener_ == nullptr) {
     return;
   }
   follow(screen);
   const std::string line = spoken(text);
   if (!line.empty()) {
-    sink_->line(line);
+    listener_->line(line);
   }
   const int last_row = screen.getCursor().row;
   for (int row = std::clamp(last_wait_row_, 1, last_row); row <= last_row; ++row) {

@@ -25,7 +25,7 @@ namespace vellora {
 // A line() can come while a question waits (Ctrl-T shows the function-key line); waitBegins() and
 // answerEdited() then follow again with the question and the answer as they stand, so a front end
 // that writes the question on a line of its own can simply write it anew.
-class TranscriptSink {
+class TranscriptListener {
  public:
   // What the game waits for.
   enum class Wait : std::uint8_t {
@@ -33,7 +33,7 @@ class TranscriptSink {
     key,     // one key, any key: a pause or the end-of-run prompt
   };
 
-  virtual ~TranscriptSink() = default;
+  virtual ~TranscriptListener() = default;
 
   // A finished line.
   virtual void line(std::string_view text) = 0;
@@ -58,7 +58,7 @@ class TranscriptSink {
 namespace vellora {
 
 // The transcript of the game: what the screen shows, turned into spoken lines for a
-// TranscriptSink. It reads the screen only when the screen is shown (whenever the game is about to
+// TranscriptListener. It reads the screen only when the screen is shown (whenever the game is about to
 // wait) and when the bell rings, as a player looking at it would, and changes nothing: not the
 // screen, not the game, not its timing.
 //
@@ -70,7 +70,7 @@ namespace vellora {
 // text before the cursor is the wait's prompt, and with the answer it becomes the wait's line.
 class Transcript {
  public:
-  void setSink(TranscriptSink* sink) { sink_ = sink; }
+  void setListener(TranscriptListener* listener) { listener_ = listener; }
 
   // The screen as it is shown now: speaks the rows that changed since they were last heard.
   void show(const TextScreen& screen);
@@ -107,11 +107,11 @@ class Transcript {
   // Speaks the changed rows, leaving out the rows of an open wait; with `ask_again`, an open
   // question is then given again below them.
   void speakRows(const TextScreen& screen, bool ask_again);
-  void beginWait(const TextScreen& screen, TranscriptSink::Wait wait);
+  void beginWait(const TextScreen& screen, TranscriptListener::Wait wait);
   void endWait(const TextScreen& screen, std::string_view line);
   bool ownedByWait(int row) const;
 
-  TranscriptSink* sink_ = nullptr;
+  TranscriptListener* listener_ = nullptr;
   // What the listener last heard on each row, in its spoken form (index 0 is row 1).
   std::array<std::string, TextScreen::kRows> heard_{};
   std::uint64_t clears_ = 0;
@@ -133,16 +133,16 @@ class Transcript {
 // a break, the end of the input, a stop): the wait ends with the screen as it then stands.
 class TranscriptWait {
  public:
-  TranscriptWait(Transcript& transcript, const TextScreen& screen, TranscriptSink::Wait wait)
+  TranscriptWait(Transcript& transcript, const TextScreen& screen, TranscriptListener::Wait wait)
       : transcript_(transcript), screen_(screen), wait_(wait) {
-    if (wait_ == TranscriptSink::Wait::answer) {
+    if (wait_ == TranscriptListener::Wait::answer) {
       transcript_.answerBegins(screen_);
     } else {
       transcript_.keyWaitBegins(screen_);
     }
   }
   ~TranscriptWait() {
-    if (wait_ == TranscriptSink::Wait::answer) {
+    if (wait_ == TranscriptListener::Wait::answer) {
       transcript_.answerEnds(screen_);
     } else {
       transcript_.keyWaitEnds(screen_);
@@ -154,7 +154,7 @@ class TranscriptWait {
  private:
   Transcript& transcript_;
   const TextScreen& screen_;
-  TranscriptSink::Wait wait_;
+  TranscriptListener::Wait wait_;
 };
 
 }  // namespace vellora

@@ -98,14 +98,14 @@ int main() {
       };
       web::WebFrontEnd front_end(wait_for_page, [&] { page_tones.ringBell(); });
       Console console(front_end.display(), front_end.keys(), clock, tones);
-      console.setTranscriptSink(front_end.transcript());
+      console.setTranscriptListener(front_end.listener());
       const SessionResult result = runSession(console, front_end, true);
       if (!result.error_output.empty()) {
         web::page::logError(result.error_output);
       }
     }
     web::page::setHint(kEndedHint, kEndedTouchHint);
-    web::page::setWaitKind(TranscriptSink::Wait::key);
+    web::page::setWaitKind(TranscriptListener::Wait::key);
     // Any key starts the next game; it is not the new game's first key.
     bool pressed = false;
     web::pageKeyboard().sendTo([&pressed](const Key&) { pressed = true; });

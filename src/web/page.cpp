@@ -89,8 +89,8 @@ void playSound(const float* samples, std::size_t count, bool starts, int stream)
   vellora_page_play_sound(samples, static_cast<int>(count), starts ? 1 : 0, stream);
 }
 
-void setWaitKind(TranscriptSink::Wait wait) {
-  vellora_page_set_wait_kind(wait == TranscriptSink::Wait::answer ? 1 : 0);
+void setWaitKind(TranscriptListener::Wait wait) {
+  vellora_page_set_wait_kind(wait == TranscriptListener::Wait::answer ? 1 : 0);
 }
 
 void readerLine(std::string_view text) {

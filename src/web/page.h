@@ -31,10 +31,10 @@ int soundRateHz();
 void playSound(const float* samples, std::size_t count, bool starts, int stream);
 // Tells the page's on-screen keys what the game's wait takes (a typed answer, or any one key); the
 // page keeps it until told otherwise.
-void setWaitKind(TranscriptSink::Wait wait);
+void setWaitKind(TranscriptListener::Wait wait);
 
 // The page's reader, for screen readers: the game's transcript, never seen (reader.js). The calls
-// follow TranscriptSink's, with UTF-8 texts.
+// follow TranscriptListener's, with UTF-8 texts.
 void readerLine(std::string_view text);
 void readerWaitBegins(bool answer, std::string_view prompt);
 void readerAnswer(std::string_view answer);

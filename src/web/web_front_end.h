@@ -40,7 +40,7 @@ PageKeyboard& pageKeyboard();
 
 // The game's transcript, handed to the page's reader as it comes; each wait also tells the page's
 // on-screen keys what it takes.
-class PageReader final : public TranscriptSink {
+class PageReader final : public TranscriptListener {
  public:
   void line(std::string_view text) override;
   void waitBegins(Wait wait, std::string_view prompt) override;
@@ -64,7 +64,7 @@ class WebFrontEnd final : public Port<FrontEnd> {
   // Leaves the picture blank, as setting the display mode again did.
   void close() override;
   // The page's reader is always there, for whoever cannot see the canvas.
-  TranscriptSink* transcript() override { return &reader_; }
+  TranscriptListener* listener() override { return &reader_; }
 
  private:
   void openDisplay(std::source_location where) override;

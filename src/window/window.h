@@ -56,14 +56,14 @@ class Window : public NativeFrontEnd, public Display, public KeySource {
 
   // Where the game's transcript goes besides the picture (speech, for --screen-reader): the
   // executable chooses it, and the window only offers it. Set before the game runs.
-  void setTranscript(std::unique_ptr<TranscriptSink> transcript) { transcript_ = std::move(transcript); }
-  TranscriptSink* transcript() override { return transcript_.get(); }
+  void setListener(std::unique_ptr<TranscriptListener> listener) { listener_ = std::move(listener); }
+  TranscriptListener* listener() override { return listener_.get(); }
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
   // After the window's own state: it goes first, once the game thread is over.
-  std::unique_ptr<TranscriptSink> transcript_;
+  std::unique_ptr<TranscriptListener> listener_;
 };
 
 }  // namespace vellora::window

@@ -121,7 +121,7 @@ TEST(GameScreens, WholeGameDownToTheClosingScreen) {
   for (int row = 1; row <= 30; ++row) {
     EXPECT_EQ(session.rowText(row), "") << session.screenDump();
   }
-  EXPECT_EQ(session.transcript().find(kEndPrompt), std::string::npos);
+  EXPECT_EQ(session.output().find(kEndPrompt), std::string::npos);
   EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()));
 }
 
@@ -140,7 +140,7 @@ TEST(GameScreens, WaitsForTheTerminalToGrow) {
         return text.find("80") != std::string::npos && text.find("30") != std::string::npos;
       },
       "a notice of the size needed"));
-  EXPECT_EQ(session.transcript().find("VELLORA III"), std::string::npos) << session.screenDump();
+  EXPECT_EQ(session.output().find("VELLORA III"), std::string::npos) << session.screenDump();
   session.resize(30, 80);
   ASSERT_TRUE(session.waitForText(14, "VELLORA III for DOS"));
   EXPECT_TRUE(session.waitForText(22, kPausePrompt));

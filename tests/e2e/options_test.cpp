@@ -110,8 +110,8 @@ TEST(CommandLine, HelpInATerminalDrawsNoScreenAndLeavesTheModes) {
   const ExitStatus status = session.waitExit();
   ASSERT_TRUE(status.exited);
   EXPECT_EQ(status.code, 0);
-  EXPECT_EQ(session.transcript().find('\x1b'), std::string::npos) << session.transcript();
-  EXPECT_NE(session.transcript().find("Usage: vellora"), std::string::npos);
+  EXPECT_EQ(session.output().find('\x1b'), std::string::npos) << session.output();
+  EXPECT_NE(session.output().find("Usage: vellora"), std::string::npos);
   EXPECT_FALSE(session.altScreen());
   EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()));
 }

@@ -96,7 +96,7 @@ TEST(ProgramEndings, RedirectedAnswersRunOut) {
       rowsMatch(session.lastAlternateScreen(),
                 {{1, "YOUR CARDS"}, {2, cardRow({deal.player[0], 1})}, {3, "YOU HAVE AN ACE. 1 OR 11?"}}));
   const std::regex report("Input past end of file in module VELLAR   at address [0-9A-F]{4}:[0-9A-F]{4}");
-  EXPECT_EQ(session.transcript().find(kEndPrompt), std::string::npos);
+  EXPECT_EQ(session.output().find(kEndPrompt), std::string::npos);
   EXPECT_TRUE(std::regex_search(session.stderrText(), report)) << session.stderrText();
   expectTerminalGivenBack(session);
 }
@@ -110,7 +110,7 @@ TEST_P(StopSignal, EndsTheProgramAtOnce) {
   const ExitStatus status = session.waitExit(1s);
   ASSERT_TRUE(status.exited) << "still running a second after the signal";
   EXPECT_EQ(status.code, 128 + GetParam());
-  EXPECT_EQ(session.transcript().find(kEndPrompt), std::string::npos);
+  EXPECT_EQ(session.output().find(kEndPrompt), std::string::npos);
   expectTerminalGivenBack(session);
 }
 
@@ -160,10 +160,10 @@ TEST(ProgramEndings, No87ValueComesFirst) {
     PtySession session(launch);
     ASSERT_TRUE(session.waitForText(22, kPausePrompt));
     const std::string first(c.first_output);
-    EXPECT_EQ(session.transcript().compare(0, first.size(), first), 0) << session.transcript().substr(0, 40);
+    EXPECT_EQ(session.output().compare(0, first.size(), first), 0) << session.output().substr(0, 40);
     if (first.empty()) {
-      EXPECT_EQ(session.transcript().find("coprocessor"), std::string::npos);
-      EXPECT_EQ(session.transcript().front(), '\x1b');
+      EXPECT_EQ(session.output().find("coprocessor"), std::string::npos);
+      EXPECT_EQ(session.output().front(), '\x1b');
     }
   }
 }

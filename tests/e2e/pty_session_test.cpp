@@ -108,7 +108,7 @@ TEST(PtySession, WithoutATerminalTheChildHasNoneAndItsOutputIsTheTranscript) {
   PtySession session(launch);
   const ExitStatus status = session.waitExit();
   EXPECT_EQ(status.code, 4);
-  EXPECT_EQ(session.transcript(), "in out tty");
+  EXPECT_EQ(session.output(), "in out tty");
   EXPECT_EQ(session.stderrText(), "oops\n");
 }
 

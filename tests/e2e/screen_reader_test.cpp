@@ -96,7 +96,7 @@ LinesRun runLineMode(const TimeOfDay& time, bool in_terminal, const std::string&
     PtySession session(launch);
     run.status = session.waitExit(10s);
     run.out =
-        std::filesystem::exists(folder / "game.txt") ? fileText(folder / "game.txt") : session.transcript();
+        std::filesystem::exists(folder / "game.txt") ? fileText(folder / "game.txt") : session.output();
     run.err =
         std::filesystem::exists(folder / "err.txt") ? fileText(folder / "err.txt") : session.stderrText();
   }
@@ -175,13 +175,13 @@ Heard playByEar(PtySession& session, const Strategy& strategy) {
   bool next_is_cards = false;
   for (;;) {
     // The bell is heard, not read: it stands at the start of the line after the one it follows.
-    std::string out = session.transcript();
+    std::string out = session.output();
     std::string prompt;
     const bool waiting =
         session
             .waitFor(
                 [&] {
-                  out = session.transcript();
+                  out = session.output();
                   std::erase(out, '\a');
                   const std::size_t end = out.rfind('\n');
                   if (end == std::string::npos || end + 1 < read_up_to) {
@@ -246,7 +246,7 @@ Heard playByEar(PtySession& session, const Strategy& strategy) {
     }
   }
   heard.status = session.waitExit();
-  heard.output = session.transcript();
+  heard.output = session.output();
   return heard;
 }
 
@@ -358,14 +358,14 @@ INSTANTIATE_TEST_SUITE_P(LineMode, ScreenReaderGame, testing::ValuesIn(kGames),
 TEST(LineMode, EchoesAsAPlainLineEditor) {
   PtySession session(lineModeLaunch({0, 1, 46}));
   ASSERT_TRUE(
-      session.waitFor([&] { return session.transcript().ends_with(kPausePrompt); }, "the title's pause"));
+      session.waitFor([&] { return session.output().ends_with(kPausePrompt); }, "the title's pause"));
   session.sendKeys(" ");
   ASSERT_TRUE(
-      session.waitFor([&] { return session.transcript().ends_with("CREDITS 100\r\nBET? "); }, "the bet"));
-  const std::size_t start = session.transcript().size();
+      session.waitFor([&] { return session.output().ends_with("CREDITS 100\r\nBET? "); }, "the bet"));
+  const std::size_t start = session.output().size();
   // 1, 2, Backspace, Up (refused), Left and Del (the 1 goes), 5, Esc (all goes), 7, Enter.
   const auto echoed = [&](std::string_view echo) {
-    return session.waitFor([&] { return session.transcript().substr(start) == echo; }, "the echo");
+    return session.waitFor([&] { return session.output().substr(start) == echo; }, "the echo");
   };
   session.sendKeys("12\x7f\x1b[A\x1b[D\x1b[3~5");
   ASSERT_TRUE(echoed("12\b \b\a\b \b5"));
@@ -374,15 +374,15 @@ TEST(LineMode, EchoesAsAPlainLineEditor) {
   ASSERT_TRUE(echoed("12\b \b\a\b \b5\b \b"));
   session.sendKeys("7\r");
   ASSERT_TRUE(session.waitFor(
-      [&] { return session.transcript().find("YOUR CARDS", start) != std::string::npos; }, "the first pass"));
-  EXPECT_EQ(session.transcript().substr(start, session.transcript().find("YOUR", start) - start),
+      [&] { return session.output().find("YOUR CARDS", start) != std::string::npos; }, "the first pass"));
+  EXPECT_EQ(session.output().substr(start, session.output().find("YOUR", start) - start),
             "12\b \b\a\b \b5\b \b7\r\n");
   session.sendKeys("\x03");
   ASSERT_TRUE(
-      session.waitFor([&] { return session.transcript().ends_with("Hit any key to return to system"); },
+      session.waitFor([&] { return session.output().ends_with("Hit any key to return to system"); },
                       "the end-of-run prompt"));
-  EXPECT_NE(session.transcript().find("\r\n*Break*\r\nHit any key to return to system"), std::string::npos)
-      << session.transcript();
+  EXPECT_NE(session.output().find("\r\n*Break*\r\nHit any key to return to system"), std::string::npos)
+      << session.output();
   // Keys typed before the prompt has been seen for a moment are thrown away: pressed until it ends.
   ExitStatus status;
   for (int attempt = 0; attempt < 10 && !status.exited; ++attempt) {

@@ -56,7 +56,7 @@ TEST(TerminalStartup, EachFailureIsOneSentenceAndStatusOneWithTheTerminalUntouch
     EXPECT_FALSE(status.by_signal);
     EXPECT_EQ(status.code, 1);
     EXPECT_EQ(session.stderrText(), c.message);
-    EXPECT_EQ(session.transcript(), "") << "nothing may reach the terminal";
+    EXPECT_EQ(session.output(), "") << "nothing may reach the terminal";
     EXPECT_TRUE(sameModes(session.modesAtStart(), session.modesNow()));
   }
 }
@@ -73,7 +73,7 @@ TEST(TerminalStartup, WithoutAnyTerminalItSaysSo) {
   EXPECT_EQ(message.rfind("vellora: ", 0), 0u) << message;
   EXPECT_NE(message.find("terminal"), std::string::npos) << message;
   EXPECT_EQ(message.find('\n'), message.size() - 1) << "one line: " << message;
-  EXPECT_EQ(session.transcript(), "") << "nothing on standard output";
+  EXPECT_EQ(session.output(), "") << "nothing on standard output";
 }
 
 }  // namespace

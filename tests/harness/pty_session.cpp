@@ -84,7 +84,7 @@ const VTermScreenCallbacks kScreenCallbacks = [] {
 }  // namespace
 
 PtySession::PtySession(const Launch& launch)
-    : rows_(launch.rows), cols_(launch.cols), keep_transcript_(launch.keep_transcript) {
+    : rows_(launch.rows), cols_(launch.cols), keep_output_(launch.keep_output) {
   vt_ = vterm_new(rows_, cols_);
   vterm_set_utf8(vt_, 1);
   screen_ = vterm_obtain_screen(vt_);
@@ -217,8 +217,8 @@ void PtySession::writeQueuedInput() {
 }
 
 void PtySession::feed(const char* bytes, std::size_t length) {
-  if (keep_transcript_) {
-    transcript_.append(bytes, length);
+  if (keep_output_) {
+    output_.append(bytes, length);
   }
   // Leaving the alternate screen wipes what the program showed there; keep a copy of it first.
   const std::string_view chunk(bytes, length);

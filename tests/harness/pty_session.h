@@ -44,13 +44,13 @@ struct Launch {
   // Names of settings the program must not have at all, defaults included ("TERM").
   std::vector<std::string> unset_env;
   // No terminal at all: the program runs in a session of its own without a controlling terminal,
-  // its standard input is /dev/null and its standard output a pipe whose bytes are the transcript
+  // its standard input is /dev/null and its standard output a pipe whose bytes are its output
   // (and fed to the emulator as ever). Standard error is captured.
   bool no_terminal = false;
   // Standard input is a pipe that stays open for queueInput (in place of redirected_stdin).
   bool piped_stdin = false;
-  // Every byte of output is kept for transcript(); off for long runs.
-  bool keep_transcript = true;
+  // Every byte of output is kept for output(); off for long runs.
+  bool keep_output = true;
 };
 
 // One cell of the emulator's screen.
@@ -134,8 +134,8 @@ class PtySession {
   const std::vector<std::string>& lastAlternateScreen() const { return last_alternate_screen_; }
   std::string lastAlternateScreenDump() const;
   int bellCount() const { return bell_count_; }
-  // Every byte the program wrote to the terminal so far (with keep_transcript).
-  const std::string& transcript() const { return transcript_; }
+  // Every byte the program wrote to the terminal so far (with keep_output).
+  const std::string& output() const { return output_; }
   // Just before the program was started.
   std::chrono::steady_clock::time_point started() const { return started_; }
   // What the child wrote to standard error (with capture_stderr), read up to now.
@@ -175,11 +175,11 @@ class PtySession {
   int cols_ = 80;
   bool alt_screen_ = false;
   bool output_closed_ = false;
-  bool keep_transcript_ = true;
+  bool keep_output_ = true;
   int bell_count_ = 0;
   std::optional<ExitStatus> exit_;
   std::chrono::steady_clock::time_point started_{};
-  std::string transcript_;
+  std::string output_;
   std::string input_queue_;
   std::function<void(std::string_view)> on_output_;
   std::vector<std::string> last_alternate_screen_;

@@ -64,7 +64,7 @@ Heard listen(const std::vector<float>& samples) {
 // Waits until the program in the terminal has written `text`.
 ::testing::AssertionResult shows(harness::PtySession& game, std::string_view text) {
   const harness::Outcome outcome =
-      game.waitFor([&] { return game.transcript().find(text) != std::string::npos; }, text, 10s);
+      game.waitFor([&] { return game.output().find(text) != std::string::npos; }, text, 10s);
   if (outcome) {
     return ::testing::AssertionSuccess();
   }

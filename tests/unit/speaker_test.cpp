@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-using Wait = TranscriptSink::Wait;
+using Wait = TranscriptListener::Wait;
 using Kind = Utterance::Kind;
 
 // Keeps what it was asked to say; with `held`, the first utterance waits until release().
@@ -47,11 +47,11 @@ class RecordingVoice final : public Voice {
 
 struct Case {
   const char* name;
-  std::function<void(TranscriptSink&)> events;
+  std::function<void(TranscriptListener&)> events;
   std::vector<Utterance> heard;
 };
 
-std::vector<Utterance> spoken(const std::function<void(TranscriptSink&)>& events) {
+std::vector<Utterance> spoken(const std::function<void(TranscriptListener&)>& events) {
   std::vector<Utterance> heard;
   {
     Speaker speaker(std::make_unique<RecordingVoice>(heard, false));
@@ -63,7 +63,7 @@ std::vector<Utterance> spoken(const std::function<void(TranscriptSink&)>& events
 TEST(Speaker, SaysEveryLineAndQuestionOnceAndEchoesTheKeys) {
   const std::vector<Case> cases = {
       {"a question, its keys, and the lines after it; the entered line is not said again",
-       [](TranscriptSink& s) {
+       [](TranscriptListener& s) {
          s.line("CREDITS 100");
          s.waitBegins(Wait::answer, "BET?");
          s.answerEdited("2");
@@ -77,13 +77,13 @@ TEST(Speaker, SaysEveryLineAndQuestionOnceAndEchoesTheKeys) {
         {Kind::key, "5"},
         {Kind::line, "5 10"}}},
       {"a pause is its text",
-       [](TranscriptSink& s) {
+       [](TranscriptListener& s) {
          s.waitBegins(Wait::key, "Press any key to continue . . .");
          s.waitEnds("Press any key to continue . . .");
        },
        {{Kind::line, "Press any key to continue . . ."}}},
       {"any other edit says the answer as it stands, and an empty one nothing",
-       [](TranscriptSink& s) {
+       [](TranscriptListener& s) {
          s.waitBegins(Wait::answer, "BET?");
          s.answerEdited("1");
          s.answerEdited("12");
@@ -99,14 +99,14 @@ TEST(Speaker, SaysEveryLineAndQuestionOnceAndEchoesTheKeys) {
         {Kind::key, "9"},
         {Kind::answer, "9       "}}},
       {"a character of several bytes is one key",
-       [](TranscriptSink& s) {
+       [](TranscriptListener& s) {
          s.waitBegins(Wait::answer, "BET?");
          s.answerEdited("7");
          s.answerEdited("7\xC3\xA9");
        },
        {{Kind::line, "BET?"}, {Kind::key, "7"}, {Kind::key, "\xC3\xA9"}}},
       {"a question asked anew (the function-key line shown) is heard anew with its answer",
-       [](TranscriptSink& s) {
+       [](TranscriptListener& s) {
          s.waitBegins(Wait::answer, "BET?");
          s.answerEdited("2");
          s.answerEdited("25");
@@ -121,7 +121,7 @@ TEST(Speaker, SaysEveryLineAndQuestionOnceAndEchoesTheKeys) {
         {Kind::line, "BET?"},
         {Kind::answer, "25"}}},
       {"the next question starts from an empty answer",
-       [](TranscriptSink& s) {
+       [](TranscriptListener& s) {
          s.waitBegins(Wait::answer, "BET?");
          s.answerEdited("1");
          s.waitEnds("BET? 1");

@@ -13,7 +13,7 @@ namespace vellora {
 namespace {
 
 // Writes down what the transcript says, one entry per event.
-class RecordingSink : public TranscriptSink {
+class RecordingListener : public TranscriptListener {
  public:
   void line(std::string_view text) override { events.push_back("line " + std::string(text)); }
   void waitBegins(Wait wait, std::string_view prompt) override {
@@ -211,18 +211,18 @@ TEST(Transcript, WhatTheGameShowsIsSpokenOnceInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::FakeConsole fake;
-    RecordingSink sink;
-    fake.console.setTranscriptSink(&sink);
+    RecordingListener listener;
+    fake.console.setTranscriptListener(&listener);
     fake.keys.type(c.keys);
     c.play(fake.console);
-    ASSERT_EQ(sink.events.size(), c.events.size()) << testing::PrintToString(sink.events);
+    ASSERT_EQ(listener.events.size(), c.events.size()) << testing::PrintToString(listener.events);
     for (std::size_t i = 0; i < c.events.size(); ++i) {
       // A trailing '*' stands for the rest of the line (a report's address).
       const std::string& expected = c.events[i];
       if (expected.ends_with('*')) {
-        EXPECT_EQ(sink.events[i].substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1));
+        EXPECT_EQ(listener.events[i].substr(0, expected.size() - 1), expected.substr(0, expected.size() - 1));
       } else {
-        EXPECT_EQ(sink.events[i], expected);
+        EXPECT_EQ(listener.events[i], expected);
       }
     }
   }
@@ -243,10 +243,10 @@ TEST(Transcript, ChangesNothingOnTheScreen) {
   test::FakeConsole plain;
   play(plain);
   test::FakeConsole heard;
-  RecordingSink sink;
-  heard.console.setTranscriptSink(&sink);
+  RecordingListener listener;
+  heard.console.setTranscriptListener(&listener);
   play(heard);
-  EXPECT_FALSE(sink.events.empty());
+  EXPECT_FALSE(listener.events.empty());
   EXPECT_EQ(heard.console.screen().toString(), plain.console.screen().toString());
   EXPECT_EQ(heard.console.screen().getCursor(), plain.console.screen().getCursor());
   EXPECT_EQ(heard.display.presents, plain.display.presents);

@@ -52,7 +52,7 @@ class FixedClock final : public Clock {
 };
 
 // The transcript's finished lines.
-class TranscriptLines final : public TranscriptSink {
+class TranscriptLines final : public TranscriptListener {
  public:
   void line(std::string_view text) override { lines += std::string(text) + "\n"; }
   void waitBegins(Wait, std::string_view) override {}
@@ -72,7 +72,7 @@ class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource
   KeySource& keys() override { return *this; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
-  TranscriptSink* transcript() override { return &transcript_; }
+  TranscriptListener* listener() override { return &transcript_; }
   const std::string& transcriptLines() const { return transcript_.lines; }
 
   // The screen whose pictures are asked for.
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
     TonePlayer tones(TonePlayer::Drive::manual);
     Console console(front_end.display(), front_end.keys(), clock, tones);
     front_end.watch(console.screen());
-    console.setTranscriptSink(front_end.transcript());
+    console.setTranscriptListener(front_end.listener());
     runSession(console, front_end, true);
     std::cout << console.screen().toString() << "\n";
     std::ofstream transcript(std::string(argv[2]) + "/transcript.txt", std::ios::binary);

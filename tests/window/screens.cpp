@@ -122,18 +122,18 @@ class StepKeys : public KeySource {
 
 class FakeFrontEnd : public FrontEnd {
  public:
-  FakeFrontEnd(Display& display, KeySource& keys, TranscriptSink* transcript)
+  FakeFrontEnd(Display& display, KeySource& keys, TranscriptListener* transcript)
       : display_(display), keys_(keys), transcript_(transcript) {}
   Display& display() override { return display_; }
   KeySource& keys() override { return keys_; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
-  TranscriptSink* transcript() override { return transcript_; }
+  TranscriptListener* listener() override { return transcript_; }
 
  private:
   Display& display_;
   KeySource& keys_;
-  TranscriptSink* transcript_;
+  TranscriptListener* transcript_;
   bool open_ = true;
 };
 
@@ -235,7 +235,7 @@ Step pressed(std::string xdotool_key, Key key) {
 }
 
 std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTime time,
-                                         TranscriptSink* transcript) {
+                                         TranscriptListener* transcript) {
   test::FakeDisplay display;
   test::FixedClock clock(time);
   TonePlayer tones(TonePlayer::Drive::manual);
@@ -251,7 +251,7 @@ std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTi
   screen = &console.screen();
   keys.inner = std::make_unique<StepKeys>(steps, *screen);
   FakeFrontEnd front_end(display, keys, transcript);
-  console.setTranscriptSink(transcript);
+  console.setTranscriptListener(transcript);
   runSession(console, front_end, true);
   return keys.inner->screens;
 }

@@ -63,6 +63,6 @@ Step pressed(std::string xdotool_key, Key key);
 // stops at the wait after the last step; when the game ends before, there are fewer screens. The
 // game's transcript goes to `transcript`, when there is one.
 std::vector<ScreenSnapshot> screensAlong(const std::vector<Step>& steps, LocalTime time = {12, 0, 0, 0},
-                                         TranscriptSink* transcript = nullptr);
+                                         TranscriptListener* transcript = nullptr);
 
 }  // namespace vellora::window_test
