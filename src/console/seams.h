@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "keyboard/keys.h"
 #include "console/random.h"
 #include "core/source_location.h"
+#include "keyboard/keys.h"
 
 namespace vellora {
 

@@ -8,9 +8,9 @@
 #include <cwchar>
 #include <type_traits>
 
-#include "text/cp437.h"
 #include "terminal/curses_api.h"
 #include "terminal/terminal_session.h"
+#include "text/cp437.h"
 
 namespace vellora::terminal {
 namespace {

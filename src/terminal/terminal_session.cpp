@@ -16,8 +16,8 @@
 #include <string_view>
 
 #include "core/run_error.h"
-#include "posix/write_all.h"
 #include "front_end/native_front_end.h"
+#include "posix/write_all.h"
 #include "terminal/curses_api.h"
 
 namespace vellora::terminal {

@@ -95,8 +95,7 @@ LinesRun runLineMode(const TimeOfDay& time, bool in_terminal, const std::string&
   {
     PtySession session(launch);
     run.status = session.waitExit(10s);
-    run.out =
-        std::filesystem::exists(folder / "game.txt") ? fileText(folder / "game.txt") : session.output();
+    run.out = std::filesystem::exists(folder / "game.txt") ? fileText(folder / "game.txt") : session.output();
     run.err =
         std::filesystem::exists(folder / "err.txt") ? fileText(folder / "err.txt") : session.stderrText();
   }
@@ -357,11 +356,9 @@ INSTANTIATE_TEST_SUITE_P(LineMode, ScreenReaderGame, testing::ValuesIn(kGames),
 // taken back, BEL for a refused key, the line ended by Enter; the terminal's modes given back.
 TEST(LineMode, EchoesAsAPlainLineEditor) {
   PtySession session(lineModeLaunch({0, 1, 46}));
-  ASSERT_TRUE(
-      session.waitFor([&] { return session.output().ends_with(kPausePrompt); }, "the title's pause"));
+  ASSERT_TRUE(session.waitFor([&] { return session.output().ends_with(kPausePrompt); }, "the title's pause"));
   session.sendKeys(" ");
-  ASSERT_TRUE(
-      session.waitFor([&] { return session.output().ends_with("CREDITS 100\r\nBET? "); }, "the bet"));
+  ASSERT_TRUE(session.waitFor([&] { return session.output().ends_with("CREDITS 100\r\nBET? "); }, "the bet"));
   const std::size_t start = session.output().size();
   // 1, 2, Backspace, Up (refused), Left and Del (the 1 goes), 5, Esc (all goes), 7, Enter.
   const auto echoed = [&](std::string_view echo) {
@@ -373,14 +370,13 @@ TEST(LineMode, EchoesAsAPlainLineEditor) {
   session.sendKeys("\x1b");
   ASSERT_TRUE(echoed("12\b \b\a\b \b5\b \b"));
   session.sendKeys("7\r");
-  ASSERT_TRUE(session.waitFor(
-      [&] { return session.output().find("YOUR CARDS", start) != std::string::npos; }, "the first pass"));
+  ASSERT_TRUE(session.waitFor([&] { return session.output().find("YOUR CARDS", start) != std::string::npos; },
+                              "the first pass"));
   EXPECT_EQ(session.output().substr(start, session.output().find("YOUR", start) - start),
             "12\b \b\a\b \b5\b \b7\r\n");
   session.sendKeys("\x03");
-  ASSERT_TRUE(
-      session.waitFor([&] { return session.output().ends_with("Hit any key to return to system"); },
-                      "the end-of-run prompt"));
+  ASSERT_TRUE(session.waitFor([&] { return session.output().ends_with("Hit any key to return to system"); },
+                              "the end-of-run prompt"));
   EXPECT_NE(session.output().find("\r\n*Break*\r\nHit any key to return to system"), std::string::npos)
       << session.output();
   // Keys typed before the prompt has been seen for a moment are thrown away: pressed until it ends.

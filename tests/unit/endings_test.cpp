@@ -1,5 +1,7 @@
 // How a run ends: the reports of run errors and their exit statuses, the end-of-run prompt, and the
 // signals that stop the program or crash it.
+#include "session/endings.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -16,9 +18,8 @@
 
 #include "console/reports.h"
 #include "core/run_error.h"
-#include "screen/text_screen.h"
 #include "runner/signals.h"
-#include "session/endings.h"
+#include "screen/text_screen.h"
 #include "support/fakes.h"
 
 namespace vellora {

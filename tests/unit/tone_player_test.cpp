@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "core/run_error.h"
-#include "tones/tick_clock.h"
 #include "tone_drive/tone_clock.h"
 #include "tone_drive/tone_driver_waits.h"
+#include "tones/tick_clock.h"
 
 namespace vellora {
 namespace {

@@ -23,10 +23,10 @@
 
 #include "console/console.h"
 #include "core/run_error.h"
-#include "tones/tone_player.h"
-#include "transcript/transcript.h"
 #include "render/picture.h"
 #include "session/session.h"
+#include "tones/tone_player.h"
+#include "transcript/transcript.h"
 #include "web/key_map.h"
 
 namespace {

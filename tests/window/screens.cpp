@@ -6,11 +6,11 @@
 #include <map>
 
 #include "console/console.h"
-#include "text/cp437.h"
 #include "core/run_error.h"
-#include "tones/tone_player.h"
 #include "session/session.h"
 #include "support/fakes.h"
+#include "text/cp437.h"
+#include "tones/tone_player.h"
 
 namespace vellora::window_test {
 

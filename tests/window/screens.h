@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
-#include "keyboard/keys.h"
 #include "console/random.h"
+#include "harness/x_server.h"
+#include "keyboard/keys.h"
+#include "render/picture.h"
 #include "screen/text_screen.h"
 #include "transcript/transcript.h"
-#include "harness/x_server.h"
-#include "render/picture.h"
 
 namespace vellora::window_test {
 

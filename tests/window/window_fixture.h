@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "harness/x_server.h"
 #include "window/screens.h"
 #include "window/window_game.h"
-#include "harness/x_server.h"
 
 namespace vellora::window_test {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/text_screen.h"
 #include "render/picture.h"
+#include "screen/text_screen.h"
 
 namespace vellora {
 
