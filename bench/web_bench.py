@@ -11,17 +11,13 @@ Reports; never fails because a goal is missed.
 
 import argparse
 import asyncio
-import functools
 import gzip
-import http.server
-import io
 import json
 import os
 import random
 import statistics
 import sys
 import tempfile
-import threading
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 import devtools  # noqa: E402
@@ -51,41 +47,6 @@ RECORD_TITLE = """(() => {
     }
   };
 })();"""
-
-
-class CompressingSite:
-    """A directory served on 127.0.0.1 as a web server that compresses would serve it: gzipped for
-    a browser that takes that, so that a slow network carries the bytes it would carry."""
-
-    def __init__(self, root):
-        class Handler(http.server.SimpleHTTPRequestHandler):
-            def log_message(self, *args):
-                pass
-
-            def send_head(self):
-                path = self.translate_path(self.path)
-                if os.path.isdir(path):
-                    path = os.path.join(path, "index.html")
-                if "gzip" not in self.headers.get("Accept-Encoding", "") or not os.path.isfile(path):
-                    return super().send_head()
-                with open(path, "rb") as f:
-                    body = gzip.compress(f.read(), 9)
-                self.send_response(200)
-                self.send_header("Content-Type", self.guess_type(path))
-                self.send_header("Content-Encoding", "gzip")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                return io.BytesIO(body)
-
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), functools.partial(Handler, directory=root))
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
-        self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-        self.thread.join()
 
 
 def incompressible(size, rng):
@@ -158,13 +119,13 @@ async def slow_first_visit(url):
 async def slow_phone(site_dir, runs):
     """The page's first visits and a same-weight reference's, in turns: their times to the title,
     and the weights received."""
-    site = CompressingSite(site_dir)
+    site = devtools.Site(site_dir, compress=True)
     try:
         _, weight = await slow_first_visit(site.url)  # the weight, to make the reference of
         with open(os.path.join(site_dir, "index.html"), "rb") as f:
             html_bytes = len(gzip.compress(f.read(), 9))
         with tempfile.TemporaryDirectory() as directory:
-            reference = CompressingSite(directory)
+            reference = devtools.Site(directory, compress=True)
             try:
                 # The script takes what the HTML leaves; one visit tells what the headers add.
                 script_bytes = weight - html_bytes

@@ -4,7 +4,9 @@ chromium in headless mode, and the calls the tests make on a page (keys, script,
 import asyncio
 import base64
 import functools
+import gzip
 import http.server
+import io
 import json
 import os
 import re
@@ -21,12 +23,30 @@ WIDTH, HEIGHT = 640, 480
 
 class Site:
     """The site served from a directory on 127.0.0.1, as any plain static server would; on a port
-    of its own, or on `port` (the origin of a site served before, as it is served again)."""
+    of its own, or on `port` (the origin of a site served before, as it is served again). With
+    `compress`, as a web server that compresses serves it: gzipped for a browser that takes that,
+    so that a slow network carries the bytes it would carry."""
 
-    def __init__(self, root, port=0):
+    def __init__(self, root, port=0, compress=False):
         class QuietHandler(http.server.SimpleHTTPRequestHandler):
             def log_message(self, *args):
                 pass
+
+            def send_head(self):
+                path = self.translate_path(self.path)
+                if os.path.isdir(path):
+                    path = os.path.join(path, "index.html")
+                if (not compress or "gzip" not in self.headers.get("Accept-Encoding", "")
+                        or not os.path.isfile(path)):
+                    return super().send_head()
+                with open(path, "rb") as f:
+                    body = gzip.compress(f.read(), 9)
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(path))
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                return io.BytesIO(body)
 
         handler = functools.partial(QuietHandler, directory=root)
         self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
