@@ -61,20 +61,21 @@ void Handover::onMainThread(const std::function<void()>& work) {
   }
 }
 
-Key Handover::waitKey() {
+std::deque<Key> Handover::waitKeys() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return stop_signal_ != 0 || !keys_.empty(); });
   if (stop_signal_ != 0) {
     throw StopRequest(stop_signal_);
   }
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return std::exchange(keys_, {});
 }
 
-bool Handover::keyWaiting() {
+std::deque<Key> Handover::takeKeys() {
   const std::lock_guard lock(mutex_);
-  return stop_signal_ != 0 || !keys_.empty();
+  if (stop_signal_ != 0) {
+    return {};
+  }
+  return std::exchange(keys_, {});
 }
 
 void Handover::discardTypeahead() {
