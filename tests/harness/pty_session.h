@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness/outcome.h"
+#include "harness/spawn.h"
 
 struct VTerm;
 struct VTermScreen;
@@ -50,14 +51,6 @@ struct Launch {
   bool piped_stdin = false;
   // Every byte of output is kept for transcript(); off for long runs.
   bool keep_transcript = true;
-};
-
-// The exit of the child: `code` is the exit status, or 128 + the signal that ended it.
-struct ExitStatus {
-  bool exited = false;  // false while the child is still running (timeout)
-  bool by_signal = false;
-  int code = -1;
-  rusage usage{};  // the resources the child used, its CPU time and peak memory
 };
 
 // One cell of the emulator's screen.
