@@ -14,10 +14,7 @@
 // again. The program inherits the environment, so SDL_AUDIODRIVER or a sound server chosen by the
 // caller apply. A benchmark reports; it fails only when it cannot measure at all.
 #include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,9 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "harness/spawn.h"
 #include "harness/x_server.h"
-
-extern char** environ;
 
 namespace {
 
@@ -74,47 +70,18 @@ double millis(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
-  std::vector<std::string> args = argv;
-  std::vector<char*> arg_pointers;
-  for (std::string& a : args) {
-    arg_pointers.push_back(a.data());
+// The caller's environment with `extra_env` on top, and no standard streams.
+harness::Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+  harness::Command command;
+  command.argv = argv;
+  command.environment = extra_env;
+  command.fds = {
+      {0, harness::Redirect::null()}, {1, harness::Redirect::null()}, {2, harness::Redirect::null()}};
+  try {
+    return harness::Child(command);
+  } catch (const harness::SpawnError& error) {
+    fail(error.what());
   }
-  arg_pointers.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e != nullptr; ++e) {
-    const std::string_view entry = *e;
-    const bool replaced = std::any_of(extra_env.begin(), extra_env.end(), [&](const std::string& x) {
-      return entry.substr(0, entry.find('=')) == std::string_view(x).substr(0, x.find('='));
-    });
-    if (!replaced) {
-      env.emplace_back(entry);
-    }
-  }
-  env.insert(env.end(), extra_env.begin(), extra_env.end());
-  std::vector<char*> env_pointers;
-  for (std::string& e : env) {
-    env_pointers.push_back(e.data());
-  }
-  env_pointers.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  const int result =
-      posix_spawnp(&pid, arg_pointers[0], &actions, nullptr, arg_pointers.data(), env_pointers.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (result != 0) {
-    fail("cannot start " + argv[0]);
-  }
-  return pid;
-}
-
-void reap(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
 }
 
 // Whether any pixel of the screen's middle, where a 640 x 480 window is placed, is not black.
@@ -169,19 +136,18 @@ double peakRssMb(pid_t pid) {
 }
 
 // Starts a program on the server and returns when its window first shows a pixel.
-pid_t startShown(const harness::XServer& server, const std::vector<std::string>& argv, Run& run) {
+harness::Child startShown(const harness::XServer& server, const std::vector<std::string>& argv, Run& run) {
   const auto started = Clock::now();
-  const pid_t pid = spawn(argv, {"DISPLAY=" + server.display()});
+  harness::Child child = spawn(argv, {"DISPLAY=" + server.display()});
   while (!anythingShown(server)) {
     if (Clock::now() - started > 10s) {
-      ::kill(pid, SIGKILL);
-      reap(pid);
+      child.stop(SIGKILL);
       fail("no window from " + argv[0] + " within 10 s");
     }
     std::this_thread::sleep_for(1ms);
   }
   run.first_frame_ms = millis(Clock::now() - started);
-  return pid;
+  return child;
 }
 
 // Waits for the screen to be black again, once a window has gone.
@@ -195,9 +161,7 @@ void waitCleared(const harness::XServer& server) {
 // Only the first frame: the program is ended as soon as it is shown.
 double firstFrameOnly(const harness::XServer& server, const std::vector<std::string>& argv) {
   Run run;
-  const pid_t pid = startShown(server, argv, run);
-  ::kill(pid, SIGTERM);
-  reap(pid);
+  startShown(server, argv, run).stop(SIGTERM);
   waitCleared(server);
   return run.first_frame_ms;
 }
@@ -205,35 +169,33 @@ double firstFrameOnly(const harness::XServer& server, const std::vector<std::str
 // The minimal window; with its sound device too, which opens after the frame.
 Run measureMinimal(const harness::XServer& server, const Options& options, bool sound) {
   Run run;
-  const pid_t window = startShown(
+  harness::Child window = startShown(
       server, sound ? std::vector<std::string>{options.minimal, "--sound"} : std::vector{options.minimal},
       run);
   std::this_thread::sleep_for(sound ? 1s : 300ms);
-  run.peak_rss_mb = peakRssMb(window);
-  ::kill(window, SIGTERM);
-  reap(window);
+  run.peak_rss_mb = peakRssMb(window.pid());
+  window.stop(SIGTERM);
   waitCleared(server);
   return run;
 }
 
 Run measure(const harness::XServer& server, const Options& options) {
   Run run;
-  const pid_t game = startShown(server, {options.program, "--window"}, run);
+  harness::Child game = startShown(server, {options.program, "--window"}, run);
 
   // Past the title; the bet question waits.
   std::this_thread::sleep_for(300ms);
   server.xdotool({"key", "space"});
   std::this_thread::sleep_for(kAfterTitle);
-  const std::uint64_t before = cpuNanoseconds(game);
+  const std::uint64_t before = cpuNanoseconds(game.pid());
   const auto from = Clock::now();
   std::this_thread::sleep_for(kQuietTime);
-  const std::uint64_t after = cpuNanoseconds(game);
+  const std::uint64_t after = cpuNanoseconds(game.pid());
   const double elapsed_s = std::chrono::duration<double>(Clock::now() - from).count();
   // A thread that ends meanwhile takes its count with it.
   run.waiting_cpu_ms_per_s = after > before ? static_cast<double>(after - before) / 1e6 / elapsed_s : 0.0;
-  run.peak_rss_mb = peakRssMb(game);
-  ::kill(game, SIGTERM);
-  reap(game);
+  run.peak_rss_mb = peakRssMb(game.pid());
+  game.stop(SIGTERM);
   waitCleared(server);
   return run;
 }

@@ -1,9 +1,6 @@
 // The command line and the start-up failures of the real program, before any screen is drawn.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +9,7 @@
 #include <vector>
 
 #include "e2e/pty_session.h"
+#include "harness/spawn.h"
 
 namespace vellora::e2e {
 namespace {
@@ -25,45 +23,19 @@ struct PlainRun {
 // Runs the program with standard input on /dev/null and its output in pipes, in a session of its
 // own (so without a controlling terminal), in `env` alone.
 PlainRun runPlain(const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
-  int out_pipe[2];
-  int err_pipe[2];
-  EXPECT_EQ(::pipe2(out_pipe, O_CLOEXEC), 0);
-  EXPECT_EQ(::pipe2(err_pipe, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out_pipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err_pipe[1], 2);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-
-  std::vector<std::string> argv_text = {gamePath()};
-  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) {
-    argv.push_back(a.data());
-  }
-  argv.push_back(nullptr);
-  std::vector<std::string> env_text = env;
-  std::vector<char*> envp;
-  for (std::string& e : env_text) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(out_pipe[1]);
-  ::close(err_pipe[1]);
+  harness::Command command;
+  command.argv = {gamePath()};
+  command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
+  command.inherit_environment = false;
+  command.environment = env;
+  command.fds = {{0, harness::Redirect::null()},
+                 {1, harness::Redirect::pipeFromChild()},
+                 {2, harness::Redirect::pipeFromChild()}};
+  command.new_session = true;
+  harness::Child child(command);
+  harness::Fd pipes[2] = {child.takePipe(1), child.takePipe(2)};
   PlainRun run;
-  if (spawned != 0) {
-    ADD_FAILURE() << "posix_spawn failed";
-    return run;
-  }
-  pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
+  pollfd fds[2] = {{pipes[0].get(), POLLIN, 0}, {pipes[1].get(), POLLIN, 0}};
   std::string* texts[2] = {&run.out, &run.err};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int open_pipes = 2;
@@ -78,7 +50,7 @@ PlainRun runPlain(const std::vector<std::string>& arguments, const std::vector<s
         if (n > 0) {
           texts[i]->append(buffer, static_cast<std::size_t>(n));
         } else {
-          ::close(fds[i].fd);
+          pipes[i].reset();
           fds[i].fd = -1;
           --open_pipes;
         }
@@ -86,17 +58,10 @@ PlainRun runPlain(const std::vector<std::string>& arguments, const std::vector<s
     }
   }
   if (open_pipes > 0) {
-    ::kill(pid, SIGKILL);
+    child.signal(SIGKILL);
     ADD_FAILURE() << "the program did not end";
   }
-  for (const pollfd& fd : fds) {
-    if (fd.fd >= 0) {
-      ::close(fd.fd);
-    }
-  }
-  int wait_status = 0;
-  ::waitpid(pid, &wait_status, 0);
-  run.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  run.status = child.wait().code;
   return run;
 }
 

@@ -5,11 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <utmp.h>
 #include <vterm.h>
 
 #include <algorithm>
@@ -75,19 +71,6 @@ int standardColour(int index) {
   return found == std::end(kFixed256) ? index : kStandard[found - std::begin(kFixed256)];
 }
 
-ExitStatus decode(int wait_status, const rusage& usage) {
-  ExitStatus status;
-  status.exited = true;
-  status.usage = usage;
-  if (WIFEXITED(wait_status)) {
-    status.code = WEXITSTATUS(wait_status);
-  } else if (WIFSIGNALED(wait_status)) {
-    status.by_signal = true;
-    status.code = 128 + WTERMSIG(wait_status);
-  }
-  return status;
-}
-
 }  // namespace
 
 struct VTermHooks {
@@ -136,139 +119,81 @@ PtySession::PtySession(const Launch& launch)
   fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   tcgetattr(slave_fd_, &modes_at_start_);
 
-  int stdin_pipe[2] = {-1, -1};
-  if (launch.redirected_stdin || launch.piped_stdin) {
-    if (pipe2(stdin_pipe, O_CLOEXEC) != 0) {
-      fail("pipe");
-    }
-  }
-  if (launch.redirected_stdin) {
-    // Small enough for the pipe's buffer, so it can be written in full before the child runs.
-    const std::string& bytes = *launch.redirected_stdin;
-    if (write(stdin_pipe[1], bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
-      fail("write to the input pipe");
-    }
-    close(stdin_pipe[1]);
-  } else if (launch.piped_stdin) {
-    stdin_fd_ = stdin_pipe[1];
-    fcntl(stdin_fd_, F_SETFL, fcntl(stdin_fd_, F_GETFL) | O_NONBLOCK);
-  }
-  int stdout_pipe[2] = {-1, -1};
-  if (launch.no_terminal && pipe2(stdout_pipe, O_CLOEXEC) != 0) {
-    fail("pipe");
-  }
-  int stderr_pipe[2] = {-1, -1};
-  if (launch.capture_stderr || launch.no_terminal) {
-    if (pipe2(stderr_pipe, O_CLOEXEC) != 0) {
-      fail("pipe");
-    }
-    stderr_fd_ = stderr_pipe[0];
-    fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
-  }
-
-  // Everything the child needs is built before fork, so that it only has to exec.
-  std::vector<std::string> env = {
+  Command command;
+  command.argv = launch.argv;
+  command.inherit_environment = false;
+  command.environment = {
       "TERM=xterm-256color", "LANG=C.UTF-8", "LC_ALL=C.UTF-8", "SDL_AUDIODRIVER=dummy", "TZ=UTC",
       "PATH=/usr/bin:/bin",  "HOME=/tmp"};
   if (launch.inherit_env) {
-    env.assign({"TERM=xterm-256color"});
-    for (char** entry = ::environ; *entry != nullptr; ++entry) {
-      if (std::string_view(*entry).substr(0, 5) != "TERM=") {
-        env.emplace_back(*entry);
-      }
-    }
+    command.inherit_environment = true;
+    command.environment = {"TERM=xterm-256color"};
   }
   if (launch.frozen_time) {
     // The sanitizer runtime wants to be loaded first; libfaketime only wraps time calls, so the
     // order does not matter here.
-    env.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
-    env.push_back("FAKETIME=" + *launch.frozen_time);
-    env.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
-    env.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    command.environment.push_back(std::string("LD_PRELOAD=") + kFakeTimeLibrary);
+    command.environment.push_back("FAKETIME=" + *launch.frozen_time);
+    command.environment.push_back("FAKETIME_DONT_FAKE_MONOTONIC=1");
+    command.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
   }
   // The test command's leak suppressions (for the sound libraries) apply to the game as well.
   if (const char* lsan = std::getenv("LSAN_OPTIONS"); lsan != nullptr && !launch.inherit_env) {
-    env.push_back(std::string("LSAN_OPTIONS=") + lsan);
+    command.environment.push_back(std::string("LSAN_OPTIONS=") + lsan);
   }
-  const auto name_of = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
-  for (const std::string& entry : launch.extra_env) {
-    std::erase_if(env, [&](const std::string& e) { return name_of(e) == name_of(entry); });
-    env.push_back(entry);
-  }
-  for (const std::string& name : launch.unset_env) {
-    std::erase_if(env, [&](const std::string& e) { return name_of(e) == name; });
-  }
-  std::vector<char*> env_pointers;
-  for (std::string& entry : env) {
-    env_pointers.push_back(entry.data());
-  }
-  env_pointers.push_back(nullptr);
-  std::vector<std::string> argv = launch.argv;
-  std::vector<char*> argv_pointers;
-  for (std::string& arg : argv) {
-    argv_pointers.push_back(arg.data());
-  }
-  argv_pointers.push_back(nullptr);
+  command.environment.insert(command.environment.end(), launch.extra_env.begin(), launch.extra_env.end());
+  command.unset = launch.unset_env;
 
-  started_ = std::chrono::steady_clock::now();
-  pid_ = fork();
-  if (pid_ < 0) {
-    fail("fork");
+  Fd redirected_stdin;
+  if (launch.redirected_stdin) {
+    // Small enough for the pipe's buffer, so it can be written in full before the child runs.
+    int stdin_pipe[2] = {-1, -1};
+    if (pipe2(stdin_pipe, O_CLOEXEC) != 0) {
+      fail("pipe");
+    }
+    redirected_stdin.reset(stdin_pipe[0]);
+    const Fd writer(stdin_pipe[1]);
+    const std::string& bytes = *launch.redirected_stdin;
+    if (write(writer.get(), bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) {
+      fail("write to the input pipe");
+    }
+    command.fds[0] = Redirect::fd(redirected_stdin.get());
+  } else if (launch.piped_stdin) {
+    command.fds[0] = Redirect::pipeToChild();
   }
-  if (pid_ == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    // The crash tests kill the program on purpose; no core files from them.
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    if (launch.no_terminal) {
-      // A session of its own has no controlling terminal, so /dev/tty cannot be opened either.
-      const int null_fd = open("/dev/null", O_RDONLY);
-      if (setsid() < 0 || null_fd < 0 || dup2(null_fd, 0) < 0 || dup2(stdout_pipe[1], 1) < 0) {
-        _exit(126);
-      }
-    } else if (login_tty(slave_fd_) != 0) {
-      _exit(126);
-    }
-    if (stdin_pipe[0] >= 0) {
-      dup2(stdin_pipe[0], 0);
-    }
-    if (stdin_pipe[1] >= 0 && launch.piped_stdin) {
-      close(stdin_pipe[1]);
-    }
-    if (stderr_pipe[1] >= 0) {
-      dup2(stderr_pipe[1], 2);
-    }
-    execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
-    _exit(127);
-  }
-  if (stdin_pipe[0] >= 0) {
-    close(stdin_pipe[0]);
-  }
-  if (stderr_pipe[1] >= 0) {
-    close(stderr_pipe[1]);
+  if (launch.capture_stderr || launch.no_terminal) {
+    command.fds[2] = Redirect::pipeFromChild();
   }
   if (launch.no_terminal) {
-    // What the program writes to standard output is read where the terminal's output would be.
-    close(stdout_pipe[1]);
-    close(master_fd_);
-    master_fd_ = stdout_pipe[0];
-    fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
+    // A session of its own has no controlling terminal, so /dev/tty cannot be opened either. What
+    // the program writes to standard output is read where the terminal's output would be.
+    command.new_session = true;
+    command.fds.try_emplace(0, Redirect::null());
+    command.fds[1] = Redirect::pipeFromChild();
+  } else {
+    command.terminal = slave_fd_;
   }
-  pid_fd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
-  if (pid_fd_ < 0) {
-    fail("pidfd_open");
+
+  started_ = std::chrono::steady_clock::now();
+  child_ = Child(command);
+  if (launch.piped_stdin) {
+    stdin_fd_ = child_.takePipe(0).release();
+    fcntl(stdin_fd_, F_SETFL, fcntl(stdin_fd_, F_GETFL) | O_NONBLOCK);
+  }
+  if (Fd errors = child_.takePipe(2)) {
+    stderr_fd_ = errors.release();
+    fcntl(stderr_fd_, F_SETFL, fcntl(stderr_fd_, F_GETFL) | O_NONBLOCK);
+  }
+  if (launch.no_terminal) {
+    close(master_fd_);
+    master_fd_ = child_.takePipe(1).release();
+    fcntl(master_fd_, F_SETFL, fcntl(master_fd_, F_GETFL) | O_NONBLOCK);
   }
 }
 
 PtySession::~PtySession() {
-  if (!exit_) {
-    kill(pid_, SIGKILL);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-  }
-  for (int fd : {master_fd_, slave_fd_, stderr_fd_, stdin_fd_, pid_fd_}) {
+  child_.stop(SIGKILL);
+  for (int fd : {master_fd_, slave_fd_, stderr_fd_, stdin_fd_}) {
     if (fd >= 0) {
       close(fd);
     }
@@ -355,10 +280,8 @@ void PtySession::reapIfEnded() {
   if (exit_) {
     return;
   }
-  int status = 0;
-  rusage usage{};
-  if (wait4(pid_, &status, WNOHANG, &usage) == pid_) {
-    exit_ = decode(status, usage);
+  if (const ExitStatus status = child_.wait(0ms); status.exited) {
+    exit_ = status;
   }
 }
 
@@ -367,7 +290,7 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
   for (;;) {
     const bool writing = stdin_fd_ >= 0 && !input_queue_.empty();
     pollfd fds[4] = {{output_closed_ ? -1 : master_fd_, POLLIN, 0},
-                     {exit_ ? -1 : pid_fd_, POLLIN, 0},
+                     {exit_ ? -1 : child_.pidfd(), POLLIN, 0},
                      {stderr_fd_, POLLIN, 0},
                      {writing ? stdin_fd_ : -1, POLLOUT, 0}};
     // Once the child has ended, only what it already wrote is left to read: no waiting.
@@ -633,7 +556,7 @@ void PtySession::resize(int rows, int cols) {
 }
 
 void PtySession::sendSignal(int signal_number) {
-  kill(pid_, signal_number);
+  child_.signal(signal_number);
 }
 
 void PtySession::hangUp() {

@@ -155,7 +155,7 @@ class PtySession {
   const termios& modesAtStart() const { return modes_at_start_; }
   termios modesNow() const;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
 
  private:
   void feed(const char* bytes, std::size_t length);
@@ -170,8 +170,7 @@ class PtySession {
   int slave_fd_ = -1;
   int stderr_fd_ = -1;
   int stdin_fd_ = -1;
-  int pid_fd_ = -1;
-  pid_t pid_ = -1;
+  Child child_;
   int rows_ = 30;
   int cols_ = 80;
   bool alt_screen_ = false;

@@ -3,18 +3,12 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-extern char** environ;
 
 namespace vellora::harness {
 
@@ -41,15 +35,6 @@ bool onPath(const char* program) {
   return false;
 }
 
-std::vector<char*> pointers(std::vector<std::string>& strings) {
-  std::vector<char*> result;
-  for (std::string& s : strings) {
-    result.push_back(s.data());
-  }
-  result.push_back(nullptr);
-  return result;
-}
-
 }  // namespace
 
 struct XServer::Connection {
@@ -61,42 +46,30 @@ bool XServer::toolsInstalled() {
 }
 
 XServer::XServer(int width, int height) : width_(width), height_(height) {
-  int ready[2] = {-1, -1};
-  if (::pipe(ready) != 0) {
-    failure_ = "pipe failed";
+  // Xvfb writes its display number to descriptor 3 once it accepts connections.
+  Command command;
+  command.argv = {"Xvfb",      "-displayfd", "3",
+                  "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
+                  "-nolisten", "tcp"};
+  command.fds = {{1, Redirect::null()}, {2, Redirect::null()}, {3, Redirect::pipeFromChild()}};
+  try {
+    server_ = Child(command);
+  } catch (const SpawnError& error) {
+    failure_ = std::string("Xvfb could not be started: ") + error.what();
     return;
   }
-  ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
-  std::vector<std::string> argv = {
-      "Xvfb",      "-displayfd", std::to_string(ready[1]),
-      "-screen",   "0",          std::to_string(width) + "x" + std::to_string(height) + "x24",
-      "-nolisten", "tcp"};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const auto args = pointers(argv);
-  const int spawned = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(ready[1]);
-  if (spawned != 0) {
-    pid_ = -1;
-    ::close(ready[0]);
-    failure_ = "Xvfb could not be started";
-    return;
-  }
+  const Fd ready = server_.takePipe(3);
   // Xvfb writes its display number once it accepts connections.
   std::string number;
-  pollfd poller{ready[0], POLLIN, 0};
+  pollfd poller{ready.get(), POLLIN, 0};
   while (number.find('\n') == std::string::npos && ::poll(&poller, 1, 10000) == 1) {
     char buffer[16];
-    const ssize_t got = ::read(ready[0], buffer, sizeof buffer);
+    const ssize_t got = ::read(ready.get(), buffer, sizeof buffer);
     if (got <= 0) {
       break;
     }
     number.append(buffer, static_cast<std::size_t>(got));
   }
-  ::close(ready[0]);
   if (number.find('\n') == std::string::npos) {
     failure_ = "Xvfb did not start";
     return;
@@ -126,12 +99,7 @@ void XServer::stop(int signal_number) {
     delete connection_;
     connection_ = nullptr;
   }
-  if (pid_ > 0) {
-    ::kill(pid_, signal_number);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-  }
+  server_.stop(signal_number);
 }
 
 Grab XServer::grabScreen() const {
@@ -254,18 +222,17 @@ void XServer::resize(const XWindow& window, int width, int height) const {
 }
 
 bool XServer::xdotool(const std::vector<std::string>& arguments) const {
-  std::vector<std::string> argv = {"xdotool"};
-  argv.insert(argv.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> env = {"DISPLAY=" + display_, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
-  const auto args = pointers(argv);
-  const auto envp = pointers(env);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, "xdotool", nullptr, nullptr, args.data(), envp.data()) != 0) {
+  Command command;
+  command.argv = {"xdotool"};
+  command.argv.insert(command.argv.end(), arguments.begin(), arguments.end());
+  command.inherit_environment = false;
+  command.environment = {"DISPLAY=" + display_, "PATH=/usr/bin:/bin", "LC_ALL=C.UTF-8"};
+  try {
+    const ExitStatus status = Child(command).wait();
+    return !status.by_signal && status.code == 0;
+  } catch (const SpawnError&) {
     return false;
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }  // namespace vellora::harness

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/spawn.h"
+
 namespace vellora::harness {
 
 using namespace std::chrono_literals;
@@ -80,7 +82,7 @@ class XServer {
   struct Connection;
   int width_;
   int height_;
-  pid_t pid_ = -1;
+  Child server_;
   std::string display_;
   std::string failure_;
   Connection* connection_ = nullptr;

@@ -1,24 +1,17 @@
 // The jingle after the title, recorded from the real program as a player hears it: in a terminal
 // and in a window, five tones back to back at the speaker's pitches and lengths.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#include <utmp.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "harness/pty_session.h"
 #include "sound/pulse_server.h"
 #include "sound/tone_analysis.h"
 #include "window/window_fixture.h"
@@ -68,68 +61,15 @@ Heard listen(const std::vector<float>& samples) {
   return failure << heard.recording << "tones heard:\n" << describeTones(tones);
 }
 
-// The program in a pseudo-terminal of its own, read until a text appears.
-class TerminalGame {
- public:
-  explicit TerminalGame(const std::vector<std::string>& environment) {
-    winsize size{};
-    size.ws_row = 30;
-    size.ws_col = 80;
-    std::vector<std::string> env = {"TERM=xterm-256color", "LANG=C.UTF-8", "TZ=UTC", "HOME=/tmp",
-                                    "PATH=/usr/bin:/bin"};
-    if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
-      env.push_back(std::string("LSAN_OPTIONS=") + lsan);
-    }
-    env.insert(env.end(), environment.begin(), environment.end());
-    std::vector<char*> envp;
-    for (std::string& e : env) {
-      envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::string path = window_test::gamePath();
-    char* argv[] = {path.data(), nullptr};
-    pid_ = ::forkpty(&master_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      ::execve(argv[0], argv, envp.data());
-      ::_exit(127);
-    }
+// Waits until the program in the terminal has written `text`.
+::testing::AssertionResult shows(harness::PtySession& game, std::string_view text) {
+  const harness::Outcome outcome =
+      game.waitFor([&] { return game.transcript().find(text) != std::string::npos; }, text, 10s);
+  if (outcome) {
+    return ::testing::AssertionSuccess();
   }
-  ~TerminalGame() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
-    if (master_ >= 0) {
-      ::close(master_);
-    }
-  }
-
-  bool waitForText(const std::string& text, std::chrono::milliseconds timeout = 10s) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (output_.find(text) == std::string::npos) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-      pollfd poller{master_, POLLIN, 0};
-      if (left.count() <= 0 || ::poll(&poller, 1, static_cast<int>(left.count())) != 1) {
-        return false;
-      }
-      char buffer[4096];
-      const ssize_t got = ::read(master_, buffer, sizeof buffer);
-      if (got <= 0) {
-        return false;
-      }
-      output_.append(buffer, static_cast<std::size_t>(got));
-    }
-    return true;
-  }
-  void type(const std::string& keys) { static_cast<void>(::write(master_, keys.data(), keys.size())); }
-
- private:
-  pid_t pid_ = -1;
-  int master_ = -1;
-  std::string output_;
-};
+  return ::testing::AssertionFailure() << outcome.message();
+}
 
 TEST(Jingle, InTheTerminal) {
   if (!PulseServer::installed()) {
@@ -138,11 +78,14 @@ TEST(Jingle, InTheTerminal) {
   PulseServer pulse;
   ASSERT_EQ(pulse.failure(), "");
   pulse.startRecording();
-  TerminalGame game(soundEnvironment(pulse));
-  ASSERT_TRUE(game.waitForText("Press any key to continue"));
+  harness::Launch launch;
+  launch.argv = {window_test::gamePath()};
+  launch.extra_env = soundEnvironment(pulse);
+  harness::PtySession game(launch);
+  ASSERT_TRUE(shows(game, "Press any key to continue"));
   ASSERT_TRUE(pulse.waitForPlaying(kDeviceSeconds));
-  game.type(" ");
-  ASSERT_TRUE(game.waitForText("BET"));
+  game.sendKeys(" ");
+  ASSERT_TRUE(shows(game, "BET"));
   std::this_thread::sleep_for(kJingleTime);
   EXPECT_TRUE(sounds(listen(pulse.stopRecording()), kJingle));
 }

@@ -1,9 +1,6 @@
 #include "sound/pulse_server.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <thread>
 
 #include "sound/tone_analysis.h"
@@ -23,35 +21,26 @@ using namespace std::chrono_literals;
 
 constexpr const char* kSink = "vellora_test";
 
-pid_t spawn(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& output) {
-  std::vector<char*> args;
-  for (std::string& a : argv) {
-    args.push_back(a.data());
+// Standard output to `output`, the rest to /dev/null; nullopt when the program cannot start.
+std::optional<harness::Child> spawn(std::vector<std::string> argv, const std::vector<std::string>& env,
+                                    const std::string& output) {
+  harness::Command command;
+  command.argv = std::move(argv);
+  command.inherit_environment = false;
+  command.environment = env;
+  command.fds = {
+      {0, harness::Redirect::null()}, {1, harness::Redirect::file(output)}, {2, harness::Redirect::null()}};
+  try {
+    return harness::Child(command);
+  } catch (const harness::SpawnError&) {
+    return std::nullopt;
   }
-  args.push_back(nullptr);
-  std::vector<std::string> env_copy = env;
-  std::vector<char*> envp;
-  for (std::string& e : env_copy) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), envp.data()) != 0) {
-    pid = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
 }
 
-int waitFor(pid_t pid) {
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+// Runs it to its end; whether it succeeded.
+bool succeeds(std::vector<std::string> argv, const std::vector<std::string>& env, const std::string& output) {
+  std::optional<harness::Child> child = spawn(std::move(argv), env, output);
+  return child && child->wait().code == 0;
 }
 
 bool onPath(const char* program) {
@@ -79,19 +68,20 @@ PulseServer::PulseServer() {
   // Everything the server keeps (its runtime files, its cookie) stays in the directory.
   const std::vector<std::string> env = {"HOME=" + directory_, "XDG_RUNTIME_DIR=" + directory_,
                                         "PULSE_RUNTIME_PATH=" + directory_, "PATH=/usr/bin:/bin"};
-  server_ = spawn({"pulseaudio", "--daemonize=no", "-n", "--use-pid-file=no", "--exit-idle-time=-1",
-                   "--disable-shm=yes", "--log-target=stderr",
-                   std::string("--load=module-null-sink sink_name=") + kSink + " rate=48000 channels=1",
-                   "--load=module-native-protocol-unix auth-anonymous=1 socket=" + directory_ + "/native"},
-                  env, "/dev/null");
-  if (server_ < 0) {
+  auto server =
+      spawn({"pulseaudio", "--daemonize=no", "-n", "--use-pid-file=no", "--exit-idle-time=-1",
+             "--disable-shm=yes", "--log-target=stderr",
+             std::string("--load=module-null-sink sink_name=") + kSink + " rate=48000 channels=1",
+             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + directory_ + "/native"},
+            env, "/dev/null");
+  if (!server) {
     failure_ = "pulseaudio could not be started";
     return;
   }
+  server_ = std::move(*server);
   const auto deadline = std::chrono::steady_clock::now() + 10s;
   while (std::chrono::steady_clock::now() < deadline) {
-    const pid_t probe = spawn({"pactl", "--server=" + address(), "info"}, env, "/dev/null");
-    if (probe > 0 && waitFor(probe) == 0) {
+    if (succeeds({"pactl", "--server=" + address(), "info"}, env, "/dev/null")) {
       return;
     }
     std::this_thread::sleep_for(50ms);
@@ -100,12 +90,8 @@ PulseServer::PulseServer() {
 }
 
 PulseServer::~PulseServer() {
-  for (const pid_t pid : {recorder_, server_}) {
-    if (pid > 0) {
-      ::kill(pid, SIGTERM);
-      waitFor(pid);
-    }
-  }
+  recorder_.stop(SIGTERM);
+  server_.stop(SIGTERM);
   if (!directory_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);
@@ -123,9 +109,9 @@ bool PulseServer::waitForPlaying(double seconds, int timeout_ms) const {
   while (std::chrono::steady_clock::now() < deadline) {
     const std::uintmax_t recorded = std::filesystem::file_size(recording, ignored);
     if (!connected) {
-      const pid_t lister = spawn({"pactl", "--server=" + address(), "list", "short", "sink-inputs"},
-                                 {"HOME=" + directory_, "PATH=/usr/bin:/bin"}, listing);
-      connected = lister > 0 && waitFor(lister) == 0 && std::filesystem::file_size(listing, ignored) > 0;
+      connected = succeeds({"pactl", "--server=" + address(), "list", "short", "sink-inputs"},
+                           {"HOME=" + directory_, "PATH=/usr/bin:/bin"}, listing) &&
+                  std::filesystem::file_size(listing, ignored) > 0;
       recorded_at_connection = recorded;
     } else if (recorded != static_cast<std::uintmax_t>(-1) &&
                recorded >= recorded_at_connection + wanted_bytes) {
@@ -137,18 +123,20 @@ bool PulseServer::waitForPlaying(double seconds, int timeout_ms) const {
 }
 
 void PulseServer::startRecording() {
-  recorder_ = spawn({"parec", "--server=" + address(), std::string("--device=") + kSink + ".monitor",
-                     "--format=s16le", "--rate=48000", "--channels=1", "--raw", "--latency-msec=10"},
-                    {"HOME=" + directory_, "PATH=/usr/bin:/bin"}, directory_ + "/recording.raw");
+  auto recorder = spawn({"parec", "--server=" + address(), std::string("--device=") + kSink + ".monitor",
+                         "--format=s16le", "--rate=48000", "--channels=1", "--raw", "--latency-msec=10"},
+                        {"HOME=" + directory_, "PATH=/usr/bin:/bin"}, directory_ + "/recording.raw");
+  if (recorder) {
+    recorder_ = std::move(*recorder);
+  }
 }
 
 std::vector<float> PulseServer::stopRecording() {
-  if (recorder_ <= 0) {
+  if (!recorder_) {
     return {};
   }
-  ::kill(recorder_, SIGINT);
-  waitFor(recorder_);
-  recorder_ = -1;
+  recorder_.stop(SIGINT);
+  recorder_ = harness::Child();
   std::ifstream file(directory_ + "/recording.raw", std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   return samplesFromS16le(bytes);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "harness/spawn.h"
 
 namespace vellora::sound {
 
@@ -42,8 +42,8 @@ class PulseServer {
  private:
   std::string directory_;
   std::string failure_;
-  pid_t server_ = -1;
-  pid_t recorder_ = -1;
+  harness::Child server_;
+  harness::Child recorder_;
 };
 
 }  // namespace vellora::sound

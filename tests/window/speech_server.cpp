@@ -1,11 +1,8 @@
 #include "window/speech_server.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -71,31 +68,18 @@ SpeechServer::SpeechServer() {
            << "AddVoice \"en\" \"male1\" \"plain\"\n"
            << "GenericLanguage \"en\" \"english\" \"utf-8\"\n";
   }
-  std::vector<std::string> argv = {kServer,         "--run-single", "--config-dir", directory_ + "/conf",
-                                   "--socket-path", socket(),       "--timeout",    "0",
-                                   "--log-dir",     directory_};
-  std::vector<std::string> env = {"HOME=" + directory_, "XDG_RUNTIME_DIR=" + directory_,
-                                  "XDG_CONFIG_HOME=" + directory_ + "/config", "PATH=/usr/bin:/bin"};
-  std::vector<char*> args;
-  for (std::string& a : argv) {
-    args.push_back(a.data());
-  }
-  args.push_back(nullptr);
-  std::vector<char*> envp;
-  for (std::string& e : env) {
-    envp.push_back(e.data());
-  }
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawn(&server_, kServer, &actions, nullptr, args.data(), envp.data()) != 0) {
-    server_ = -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  if (server_ < 0) {
+  harness::Command command;
+  command.argv = {kServer,         "--run-single", "--config-dir", directory_ + "/conf",
+                  "--socket-path", socket(),       "--timeout",    "0",
+                  "--log-dir",     directory_};
+  command.inherit_environment = false;
+  command.environment = {"HOME=" + directory_, "XDG_RUNTIME_DIR=" + directory_,
+                         "XDG_CONFIG_HOME=" + directory_ + "/config", "PATH=/usr/bin:/bin"};
+  command.fds = {
+      {0, harness::Redirect::null()}, {1, harness::Redirect::null()}, {2, harness::Redirect::null()}};
+  try {
+    server_ = harness::Child(command);
+  } catch (const harness::SpawnError&) {
     failure_ = "speech-dispatcher could not be started";
     return;
   }
@@ -104,9 +88,7 @@ SpeechServer::SpeechServer() {
     if (accepts(socket())) {
       return;
     }
-    int status = 0;
-    if (::waitpid(server_, &status, WNOHANG) == server_) {
-      server_ = -1;
+    if (!server_.running()) {
       failure_ = "speech-dispatcher ended at start; see " + directory_ + "/speech-dispatcher.log";
       return;
     }
@@ -116,11 +98,7 @@ SpeechServer::SpeechServer() {
 }
 
 SpeechServer::~SpeechServer() {
-  if (server_ > 0) {
-    ::kill(server_, SIGTERM);
-    int status = 0;
-    ::waitpid(server_, &status, 0);
-  }
+  server_.stop(SIGTERM);
   if (!directory_.empty() && failure_.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(directory_, ignored);

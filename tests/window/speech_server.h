@@ -1,10 +1,10 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <string>
 #include <vector>
+
+#include "harness/spawn.h"
 
 namespace vellora::window_test {
 
@@ -38,7 +38,7 @@ class SpeechServer {
 
   std::string directory_;
   std::string failure_;
-  pid_t server_ = -1;
+  harness::Child server_;
 };
 
 }  // namespace vellora::window_test

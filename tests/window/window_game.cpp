@@ -1,29 +1,16 @@
 #include "window/window_game.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <map>
-#include <stdexcept>
 
 namespace vellora::window_test {
 
 namespace {
 
 constexpr const char* kFakeTimeLibrary = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-
-ExitStatus decode(int status) {
-  if (WIFSIGNALED(status)) {
-    return ExitStatus{true, 128 + WTERMSIG(status)};
-  }
-  return ExitStatus{true, WEXITSTATUS(status)};
-}
 
 }  // namespace
 
@@ -52,98 +39,40 @@ WindowGame::WindowGame(const XServer& server, const GameLaunch& launch) {
     const auto equals = entry.find('=');
     variables[entry.substr(0, equals)] = equals == std::string::npos ? "" : entry.substr(equals + 1);
   }
-  std::vector<std::string> env;
+  harness::Command command;
+  command.argv = {gamePath()};
+  command.argv.insert(command.argv.end(), launch.arguments.begin(), launch.arguments.end());
+  command.inherit_environment = false;
   for (const auto& [name, value] : variables) {
-    env.push_back(name + "=" + value);
+    command.environment.push_back(name + "=" + value);
   }
-  std::vector<std::string> argv = {gamePath()};
-  argv.insert(argv.end(), launch.arguments.begin(), launch.arguments.end());
-  std::vector<char*> env_pointers;
-  for (std::string& entry : env) {
-    env_pointers.push_back(entry.data());
-  }
-  env_pointers.push_back(nullptr);
-  std::vector<char*> argv_pointers;
-  for (std::string& arg : argv) {
-    argv_pointers.push_back(arg.data());
-  }
-  argv_pointers.push_back(nullptr);
-
-  int input[2] = {-1, -1};
-  int errors[2] = {-1, -1};
-  if ((launch.piped_input && ::pipe2(input, O_CLOEXEC) != 0) || ::pipe2(errors, O_CLOEXEC) != 0) {
-    throw std::runtime_error("pipe failed");
-  }
-  pid_ = ::fork();
-  if (pid_ < 0) {
-    throw std::runtime_error("fork failed");
-  }
-  if (pid_ == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    const rlimit no_core{0, 0};
-    setrlimit(RLIMIT_CORE, &no_core);
-    // A session of its own: no controlling terminal, as when started from a desktop.
-    ::setsid();
-    const int null_fd = ::open("/dev/null", O_RDWR);
-    ::dup2(launch.piped_input ? input[0] : null_fd, 0);
-    ::dup2(null_fd, 1);
-    ::dup2(errors[1], 2);
-    ::execve(argv_pointers[0], argv_pointers.data(), env_pointers.data());
-    ::_exit(127);
-  }
-  if (launch.piped_input) {
-    ::close(input[0]);
-    input_fd_ = input[1];
-  }
-  ::close(errors[1]);
-  error_fd_ = errors[0];
-  ::fcntl(error_fd_, F_SETFL, ::fcntl(error_fd_, F_GETFL) | O_NONBLOCK);
-  pid_fd_ = static_cast<int>(::syscall(SYS_pidfd_open, pid_, 0));
-}
-
-WindowGame::~WindowGame() {
-  if (!exit_) {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-  }
-  for (const int fd : {pid_fd_, input_fd_, error_fd_}) {
-    if (fd >= 0) {
-      ::close(fd);
-    }
-  }
+  command.fds = {{0, launch.piped_input ? harness::Redirect::pipeToChild() : harness::Redirect::null()},
+                 {1, harness::Redirect::null()},
+                 {2, harness::Redirect::pipeFromChild()}};
+  // A session of its own: no controlling terminal, as when started from a desktop.
+  command.new_session = true;
+  child_ = harness::Child(command);
+  input_ = child_.takePipe(0);
+  errors_ = child_.takePipe(2);
+  ::fcntl(errors_.get(), F_SETFL, ::fcntl(errors_.get(), F_GETFL) | O_NONBLOCK);
 }
 
 void WindowGame::writeInput(const std::string& bytes) {
-  if (input_fd_ >= 0) {
-    static_cast<void>(::write(input_fd_, bytes.data(), bytes.size()));
+  if (input_) {
+    static_cast<void>(::write(input_.get(), bytes.data(), bytes.size()));
   }
 }
 
 void WindowGame::endInput() {
-  if (input_fd_ >= 0) {
-    ::close(input_fd_);
-    input_fd_ = -1;
-  }
+  input_.reset();
 }
 
 void WindowGame::sendSignal(int signal_number) {
-  ::kill(pid_, signal_number);
+  child_.signal(signal_number);
 }
 
 ExitStatus WindowGame::waitExit(std::chrono::milliseconds timeout) {
-  if (!exit_) {
-    pollfd poller{pid_fd_, POLLIN, 0};
-    if (::poll(&poller, 1, static_cast<int>(timeout.count())) == 1) {
-      int status = 0;
-      if (::waitpid(pid_, &status, 0) == pid_) {
-        exit_ = decode(status);
-      }
-    }
-  }
-  return exit_.value_or(ExitStatus{});
+  return child_.wait(timeout);
 }
 
 bool WindowGame::running() {
@@ -153,7 +82,7 @@ bool WindowGame::running() {
 std::string WindowGame::errorOutput() {
   char buffer[4096];
   ssize_t got = 0;
-  while ((got = ::read(error_fd_, buffer, sizeof buffer)) > 0) {
+  while ((got = ::read(errors_.get(), buffer, sizeof buffer)) > 0) {
     error_text_.append(buffer, static_cast<std::size_t>(got));
   }
   return error_text_;

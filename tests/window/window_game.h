@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "harness/spawn.h"
 #include "harness/x_server.h"
 
 namespace vellora::window_test {
 
 // The private X server of the test harness, and what it reads back.
+using harness::ExitStatus;
 using harness::Grab;
 using harness::XServer;
 using harness::XWindow;
@@ -28,21 +30,12 @@ struct GameLaunch {
   std::vector<std::string> environment;
 };
 
-// The exit of the program: `code` is the exit status, or 128 + the signal that ended it.
-struct ExitStatus {
-  bool exited = false;  // false while it still runs (timeout)
-  int code = -1;
-};
-
 // The program, started on an X server; killed with the object if it is still running.
 class WindowGame {
  public:
   WindowGame(const XServer& server, const GameLaunch& launch);
-  ~WindowGame();
-  WindowGame(const WindowGame&) = delete;
-  WindowGame& operator=(const WindowGame&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return child_.pid(); }
   void writeInput(const std::string& bytes);
   void endInput();
   void sendSignal(int signal_number);
@@ -54,12 +47,10 @@ class WindowGame {
   std::string errorOutput();
 
  private:
-  pid_t pid_ = -1;
-  int pid_fd_ = -1;
-  int input_fd_ = -1;
-  int error_fd_ = -1;
+  harness::Fd input_;
+  harness::Fd errors_;
   std::string error_text_;
-  std::optional<ExitStatus> exit_;
+  harness::Child child_;  // last, so that it is killed before its pipes close
 };
 
 // The program under test, from the build.

@@ -1,10 +1,7 @@
 // The picture keeps the largest whole scale that fits a resized or fullscreen window, centred in
 // black; Alt+Enter switches fullscreen without the game seeing the key.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "window/window_fixture.h"
@@ -16,36 +13,22 @@ namespace {
 class FullscreenStandIn {
  public:
   explicit FullscreenStandIn(const XServer& server) {
-    int input[2] = {-1, -1};
-    int output[2] = {-1, -1};
-    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0) {
-      return;
-    }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(input[0], 0);
-      ::dup2(output[1], 1);
-      ::setenv("DISPLAY", server.display().c_str(), 1);
-      ::execl(VELLORA_WM_STANDIN_PATH, VELLORA_WM_STANDIN_PATH, static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(input[0]);
-    ::close(output[1]);
-    stdin_fd_ = input[1];
+    harness::Command command;
+    command.argv = {VELLORA_WM_STANDIN_PATH};
+    command.environment = {"DISPLAY=" + server.display()};
+    command.fds = {{0, harness::Redirect::pipeToChild()}, {1, harness::Redirect::pipeFromChild()}};
+    child_ = harness::Child(command);
+    input_ = child_.takePipe(0);
+    const harness::Fd output = child_.takePipe(1);
     char ready[8] = {};
-    pollfd poller{output[0], POLLIN, 0};
-    ready_ = ::poll(&poller, 1, 5000) == 1 && ::read(output[0], ready, sizeof ready - 1) > 0 &&
+    pollfd poller{output.get(), POLLIN, 0};
+    ready_ = ::poll(&poller, 1, 5000) == 1 && ::read(output.get(), ready, sizeof ready - 1) > 0 &&
              std::string_view(ready).starts_with("ready");
-    ::close(output[0]);
   }
+  // It ends when its input closes.
   ~FullscreenStandIn() {
-    if (stdin_fd_ >= 0) {
-      ::close(stdin_fd_);
-    }
-    if (pid_ > 0) {
-      int status = 0;
-      ::waitpid(pid_, &status, 0);
-    }
+    input_.reset();
+    child_.wait(5s);
   }
   FullscreenStandIn(const FullscreenStandIn&) = delete;
   FullscreenStandIn& operator=(const FullscreenStandIn&) = delete;
@@ -53,8 +36,8 @@ class FullscreenStandIn {
   bool ready() const { return ready_; }
 
  private:
-  pid_t pid_ = -1;
-  int stdin_fd_ = -1;
+  harness::Child child_;
+  harness::Fd input_;
   bool ready_ = false;
 };
 
