@@ -127,7 +127,6 @@ WaylandServer::WaylandServer(const Options& options) : scale_(options.scale) {
 }
 
 WaylandServer::~WaylandServer() {
-  keyboard_input_.reset();
   keyboard_.stop(SIGTERM, 2s);
   sway_.stop(SIGTERM);
   if (!runtime_dir_.empty()) {
@@ -219,21 +218,45 @@ bool WaylandServer::start(const Options& options) {
     std::this_thread::sleep_for(10ms);
   }
 
-  Command keyboard = client({"wtype", "-"});
-  keyboard.fds = {{0, Redirect::pipeToChild()}, {1, Redirect::null()}, {2, Redirect::null()}};
-  keyboard_ = Child(keyboard);
-  keyboard_input_ = keyboard_.takePipe(0);
+  if (!holdKeyboard()) {
+    failure_ = "the seat got no keyboard";
+    return false;
+  }
   for (;;) {
     const std::optional<std::string> inputs = swaymsg({"-t", "get_inputs", "-r"});
     if (inputs && inputs->find("\"keyboard\"") != std::string::npos) {
       return true;
     }
-    if (std::chrono::steady_clock::now() > deadline || !keyboard_.running()) {
+    if (std::chrono::steady_clock::now() > deadline) {
       failure_ = "the seat got no keyboard";
       return false;
     }
     std::this_thread::sleep_for(10ms);
   }
+}
+
+bool WaylandServer::holdKeyboard() {
+  // Shift goes down and up, then wtype sleeps for an hour; 66 minutes is as long as its sleep goes.
+  Command command = client({"wtype", "-M", "shift", "-m", "shift", "-s", "4000000"});
+  command.fds = {{0, Redirect::null()}, {1, Redirect::null()}, {2, Redirect::null()}};
+  Child keyboard(command);
+  // It has sent Shift once it sleeps (in nanosleep or clock_nanosleep).
+  const std::string syscall = "/proc/" + std::to_string(keyboard.pid()) + "/syscall";
+  const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+  for (;;) {
+    std::ifstream in(syscall);
+    int number = -1;
+    if (in >> number && (number == 35 || number == 230)) {
+      break;
+    }
+    if (!keyboard.running() || std::chrono::steady_clock::now() > deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(1ms);
+  }
+  keyboard_.stop(SIGTERM, 2s);
+  keyboard_ = std::move(keyboard);
+  return true;
 }
 
 std::string WaylandServer::swayLog() const {
@@ -289,10 +312,11 @@ bool WaylandServer::setOutputScale(double scale) {
   return true;
 }
 
-bool WaylandServer::wtype(const std::vector<std::string>& arguments) const {
+bool WaylandServer::wtype(const std::vector<std::string>& arguments) {
   std::vector<std::string> argv = {"wtype"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
-  return run(argv).has_value();
+  const bool typed = run(argv).has_value();
+  return holdKeyboard() && typed;
 }
 
 Grab WaylandServer::grabScreen() const {

@@ -25,8 +25,9 @@ struct Toplevel {
 // A private Wayland compositor for one test or benchmark: sway on its headless backend, drawing
 // with pixman (no GPU), with one output and no X server beside it. Sway refuses to run as root, so
 // a test run by root runs it as the unprivileged user "nobody"; its runtime folder is private. Its
-// seat has a keyboard before any client starts, as every desktop's has (SDL 2.26 crashes when the
-// first keyboard of a seat appears under a running program). Sway ends with the object.
+// seat always has a keyboard, as every desktop's has: SDL 2.26 crashes when the first keyboard of a
+// seat appears under a running program, and when it starts on a seat whose keyboard has gone (as
+// each wtype's does when it has typed). Sway ends with the object.
 class WaylandServer {
  public:
   struct Options {
@@ -57,17 +58,22 @@ class WaylandServer {
   std::optional<Toplevel> findWindow(std::string_view title) const;
   bool waitForNoWindow(std::string_view title, std::chrono::milliseconds timeout = 10s) const;
 
+  // A command that runs `argv` as a client of this compositor (it reaches sway's IPC too).
+  Command client(std::vector<std::string> argv) const;
   // Runs swaymsg with these arguments ("-t", "get_tree", or a command such as "kill") and returns
   // what it printed, or nothing when it failed.
   std::optional<std::string> swaymsg(const std::vector<std::string>& arguments) const;
   // Changes the output's scale, as a player does in the desktop's settings.
   bool setOutputScale(double scale);
-  // Types on the seat with wtype ("25", or "-k", "Return"); true when it succeeded.
-  bool wtype(const std::vector<std::string>& arguments) const;
+  // Types on the seat with wtype ("25", or "-k", "Return"); true when it succeeded. The seat's own
+  // keyboard takes over again before it returns.
+  bool wtype(const std::vector<std::string>& arguments);
 
  private:
   bool start(const Options& options);
-  Command client(std::vector<std::string> argv) const;
+  // A keyboard of the harness's own becomes the one the seat follows: a wtype that presses and lets
+  // go of Shift, which sends no key, and then sleeps. False when it does not get that far.
+  bool holdKeyboard();
   // Runs a client to its end and returns its standard output, or nothing when it failed.
   std::optional<std::string> run(std::vector<std::string> argv) const;
   std::string swayLog() const;
@@ -78,9 +84,7 @@ class WaylandServer {
   double scale_ = 1.0;
   std::string failure_;
   Child sway_;
-  // wtype, reading text from a pipe that is never written: the seat's keyboard.
-  Child keyboard_;
-  Fd keyboard_input_;
+  Child keyboard_;  // the seat's own keyboard, asleep
 };
 
 }  // namespace vellora::harness
