@@ -5,12 +5,12 @@
 //
 //   vellora_minimal_window [--sound] [--echo] [--scale N] [--renderer]
 //
-// --sound also opens the default sound device as the game opens its own (the sound server's rate,
-// 32-bit floats, one channel, 512 frames), and plays silence on it. --echo fills a cell, where the
-// game echoes the first key of its bet, with the next of two colours on every key pressed, and
-// presents the window. --scale N makes the window and the cell N times the size. --renderer shows
-// the pixels through a streaming texture of an SDL renderer instead, for a display that offers no
-// window surface (Wayland).
+// --sound also opens the default sound device, once that frame is shown, as the game opens its own
+// (the sound server's rate, 32-bit floats, one channel, 512 frames), and plays silence on it.
+// --echo fills a cell, where the game echoes the first key of its bet, with the next of two colours
+// on every key pressed, and presents the window. --scale N makes the window and the cell N times the
+// size. --renderer shows the pixels through a streaming texture of an SDL renderer instead, for a
+// display that offers no window surface (Wayland).
 #include <SDL.h>
 
 #include <algorithm>
@@ -97,7 +97,7 @@ class Picture {
 int main(int argc, char** argv) {
   const Options options = parse(argc, argv);
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  if (SDL_Init(SDL_INIT_VIDEO | (options.sound ? SDL_INIT_AUDIO : 0)) != 0) {
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     SDL_Log("SDL_Init: %s", SDL_GetError());
     return 1;
   }
@@ -114,7 +114,13 @@ int main(int argc, char** argv) {
   }
   picture.fill(nullptr, 0, 0, 170);
   picture.present();
+  // The game starts its sound on a thread of its own, beside its window: here it starts after the
+  // first frame, so that neither waits for the sound server before its window shows.
   if (options.sound) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      SDL_Log("SDL_InitSubSystem: %s", SDL_GetError());
+      return 1;
+    }
     SDL_AudioSpec preferred;
     SDL_zero(preferred);
     char* name = nullptr;
