@@ -141,7 +141,8 @@ void Handover::runWork(const std::function<void()>& work) {
   const std::lock_guard lock(mutex_);
   work_ = nullptr;
   work_done_ = true;
-  work_error_ = error;
+  // Moved, not copied: the only reference goes to the thread that rethrows it, which frees it.
+  work_error_ = std::move(error);
   changed_.notify_all();
 }
 
