@@ -119,7 +119,6 @@ int main(int argc, char** argv) {
   if (options.sound) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       SDL_Log("SDL_InitSubSystem: %s", SDL_GetError());
-      return 1;
     }
     SDL_AudioSpec preferred;
     SDL_zero(preferred);
@@ -137,11 +136,12 @@ int main(int argc, char** argv) {
     SDL_AudioSpec obtained;
     const SDL_AudioDeviceID device =
         SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
+    // Without one the window goes on silent, as the game does.
     if (device == 0) {
       SDL_Log("SDL_OpenAudioDevice: %s", SDL_GetError());
-      return 1;
+    } else {
+      SDL_PauseAudioDevice(device, 0);
     }
-    SDL_PauseAudioDevice(device, 0);
   }
   const SDL_Rect cell{(kEchoColumn - 1) * kCellWidth * options.scale,
                       (kEchoRow - 1) * kCellHeight * options.scale, kCellWidth * options.scale,

@@ -148,6 +148,9 @@ harness::Child startShown(const harness::XServer& server, const std::vector<std:
   const auto started = Clock::now();
   harness::Child child = spawn(argv, {"DISPLAY=" + server.display()});
   while (!anythingShown(server)) {
+    if (!child.running()) {
+      fail(argv[0] + " ended before it showed a window");
+    }
     if (Clock::now() - started > 10s) {
       child.stop(SIGKILL);
       fail("no window from " + argv[0] + " within 10 s");
