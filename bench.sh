@@ -2,15 +2,15 @@
 # Builds the release build and the benchmarks, then measures the real program in a pseudo-terminal
 # (bytes per changed cell, CPU, memory, waiting, key latency against an ncurses echo floor, start-up),
 # the sound (callback CPU, aliasing), the pixel renderer, the window under Xvfb (first frame, CPU
-# while waiting, memory; first frame and memory beside a minimal SDL2 window's, in turns) and the
-# browser build (compressed size, load to the title screen). Prints the tables and writes
-# bench/results.json with the commit it measured.
+# while waiting, memory, key to picture; beside a minimal SDL2 window's, in turns) and under a
+# headless sway (first frame, memory), and the browser build (compressed size, load to the title
+# screen). Prints the tables and writes bench/results.json with the commit it measured.
 # Benchmarks report; they never fail because a goal is missed.
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/setup.sh
 vellora_install_packages "${VELLORA_BUILD_PACKAGES[@]}" "${VELLORA_WEB_PACKAGES[@]}" libvterm-dev xvfb xdotool \
-  chromium python3-websockets
+  libxtst-dev libxdamage-dev sway grim wtype chromium python3-websockets
 jobs=$(vellora_jobs)
 
 # VELLORA_BUILD_DIR measures a release build in another directory instead of the preset's.
@@ -45,6 +45,12 @@ elif command -v pulseaudio >/dev/null 2>&1 && command -v pactl >/dev/null 2>&1; 
     pactl info >/dev/null 2>&1 && { server=yes; break; }
     sleep 0.1
   done
+fi
+# Named outright, so that programs with a runtime folder of their own (on the benchmark's Wayland
+# compositor) find it too.
+if [ "$server" = yes ] && [ -z "${PULSE_SERVER:-}" ]; then
+  PULSE_SERVER=$(pactl info 2>/dev/null | sed -n 's/^Server String: //p')
+  [ -n "$PULSE_SERVER" ] && export PULSE_SERVER
 fi
 
 "$build/bench/vellora_bench_session" --program "$build/src/vellora" \

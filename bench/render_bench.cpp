@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "screen/text_screen.h"
 #include "render/picture.h"
+#include "screen/text_screen.h"
 
 namespace {
 

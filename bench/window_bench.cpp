@@ -1,9 +1,11 @@
 // Measures the real program's window on a private X server (Xvfb): the time from starting it to the
-// first frame of the title screen, the CPU it uses while it waits at a question, and its peak memory.
-// Beside it, in turns on the same server, the least an SDL2 window does (vellora_minimal_window): its
-// first frame and peak memory are the yardstick for the game's.
+// first frame of the title screen, the CPU it uses while it waits at a question, its peak memory,
+// and the time from a key to the picture that echoes it. Beside it, in turns on the same server, the
+// least an SDL2 window does (vellora_minimal_window) with the game's sound device: its first frame,
+// peak memory and echo are the yardstick for the game's. Then the same start and memory on a private
+// Wayland compositor (a headless sway), where sway and its tools are installed.
 //
-//   vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--json FILE]
+//   vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--presses N] [--json FILE]
 //
 // "First frame" is the moment the X server first shows a pixel of the title (the first non-black
 // pixel of the window, read back from the server's screen every millisecond), counted from just
@@ -11,8 +13,9 @@
 // in turns, each ended at its first frame, and each of the game's starts is set against the minimal
 // window's start beside it. The CPU is that of all the program's threads over five seconds at
 // the bet question, once the jingle after the title has played and the sound device has closed
-// again. The program inherits the environment, so SDL_AUDIODRIVER or a sound server chosen by the
-// caller apply. A benchmark reports; it fails only when it cannot measure at all.
+// again. "Key to picture" runs from a key sent with XTest to the X damage of the echoed cell (see
+// window_echo.h). The program inherits the environment, so SDL_AUDIODRIVER or a sound server chosen
+// by the caller apply. A benchmark reports; it fails only when it cannot measure at all.
 #include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
@@ -24,7 +27,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -33,11 +35,15 @@
 #include <vector>
 
 #include "harness/spawn.h"
+#include "harness/wayland_server.h"
 #include "harness/x_server.h"
+#include "window_echo.h"
+#include "window_wayland.h"
 
 namespace {
 
 namespace harness = vellora::harness;
+namespace bench = vellora::bench;
 
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
@@ -54,6 +60,7 @@ struct Options {
   std::string program;
   std::string minimal;
   int runs = 5;
+  int presses = 40;
   std::string json;
 };
 
@@ -136,16 +143,13 @@ double peakRssMb(pid_t pid) {
   return 0;
 }
 
-// Starts a program on the server and returns when its window first shows a pixel; nothing when the
-// program ends before that (the minimal window with --sound ends at once without a sound device,
-// and may take its frame with it before it is seen).
-std::optional<harness::Child> startShown(const harness::XServer& server, const std::vector<std::string>& argv,
-                                         Run& run) {
+// Starts a program on the server and returns when its window first shows a pixel.
+harness::Child startShown(const harness::XServer& server, const std::vector<std::string>& argv, Run& run) {
   const auto started = Clock::now();
   harness::Child child = spawn(argv, {"DISPLAY=" + server.display()});
   while (!anythingShown(server)) {
     if (!child.running()) {
-      return std::nullopt;
+      fail(argv[0] + " ended before it showed a window");
     }
     if (Clock::now() - started > 10s) {
       child.stop(SIGKILL);
@@ -155,16 +159,6 @@ std::optional<harness::Child> startShown(const harness::XServer& server, const s
   }
   run.first_frame_ms = millis(Clock::now() - started);
   return child;
-}
-
-// The same for a program that must show its window.
-harness::Child startShownOrFail(const harness::XServer& server, const std::vector<std::string>& argv,
-                                Run& run) {
-  std::optional<harness::Child> child = startShown(server, argv, run);
-  if (!child) {
-    fail(argv[0] + " ended before it showed a window");
-  }
-  return std::move(*child);
 }
 
 // Waits for the screen to be black again, once a window has gone.
@@ -178,31 +172,25 @@ void waitCleared(const harness::XServer& server) {
 // Only the first frame: the program is ended as soon as it is shown.
 double firstFrameOnly(const harness::XServer& server, const std::vector<std::string>& argv) {
   Run run;
-  startShownOrFail(server, argv, run).stop(SIGTERM);
+  startShown(server, argv, run).stop(SIGTERM);
   waitCleared(server);
   return run.first_frame_ms;
 }
 
-// The minimal window; with its sound device too, which opens after the frame. Without a sound
-// device the window with sound ends at once, and its peak RSS is 0.
-Run measureMinimal(const harness::XServer& server, const Options& options, bool sound) {
+// The minimal window, with the game's sound device, which opens after the frame.
+Run measureMinimal(const harness::XServer& server, const Options& options) {
   Run run;
-  const std::vector<std::string> argv =
-      sound ? std::vector<std::string>{options.minimal, "--sound"} : std::vector{options.minimal};
-  std::optional<harness::Child> window =
-      sound ? startShown(server, argv, run) : startShownOrFail(server, argv, run);
-  if (window) {
-    std::this_thread::sleep_for(sound ? 1s : 300ms);
-    run.peak_rss_mb = window->running() ? peakRssMb(window->pid()) : 0.0;
-    window->stop(SIGTERM);
-  }
+  harness::Child window = startShown(server, {options.minimal, "--sound"}, run);
+  std::this_thread::sleep_for(1s);
+  run.peak_rss_mb = peakRssMb(window.pid());
+  window.stop(SIGTERM);
   waitCleared(server);
   return run;
 }
 
 Run measure(const harness::XServer& server, const Options& options) {
   Run run;
-  harness::Child game = startShownOrFail(server, {options.program, "--window"}, run);
+  harness::Child game = startShown(server, {options.program, "--window"}, run);
 
   // Past the title; the bet question waits.
   std::this_thread::sleep_for(300ms);
@@ -221,12 +209,15 @@ Run measure(const harness::XServer& server, const Options& options) {
   return run;
 }
 
+constexpr const char* kUsage =
+    "usage: vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--presses N] [--json FILE]";
+
 Options parse(int argc, char** argv) {
   Options options;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (i + 1 >= argc) {
-      fail("usage: vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--json FILE]");
+      fail(kUsage);
     }
     if (arg == "--program") {
       options.program = argv[++i];
@@ -234,6 +225,8 @@ Options parse(int argc, char** argv) {
       options.minimal = argv[++i];
     } else if (arg == "--runs") {
       options.runs = std::max(1, std::atoi(argv[++i]));
+    } else if (arg == "--presses") {
+      options.presses = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--json") {
       options.json = argv[++i];
     } else {
@@ -241,7 +234,7 @@ Options parse(int argc, char** argv) {
     }
   }
   if (options.program.empty()) {
-    fail("usage: vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--json FILE]");
+    fail(kUsage);
   }
   return options;
 }
@@ -256,6 +249,23 @@ Summary summarise(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return {values[values.size() / 2], values.front(), values.back()};
 }
+
+// Each of `values` against the one of `yardstick` measured beside it.
+Summary ratios(const std::vector<double>& values, const std::vector<double>& yardstick) {
+  std::vector<double> ratio;
+  for (std::size_t i = 0; i < values.size() && i < yardstick.size(); ++i) {
+    ratio.push_back(values[i] / yardstick[i]);
+  }
+  return summarise(ratio);
+}
+
+struct Row {
+  std::string key;
+  std::string what;
+  Summary summary;
+  const char* unit;
+  const char* goal;
+};
 
 }  // namespace
 
@@ -272,18 +282,16 @@ int main(int argc, char** argv) {
     // alternating order, that are ended at their first frame.
     std::vector<Run> runs;
     std::vector<Run> minimal_runs;
-    std::vector<Run> sound_runs;
     std::vector<double> frames;
     std::vector<double> minimal_frames;
     const std::vector<std::string> game_argv{options.program, "--window"};
-    const std::vector<std::string> minimal_argv{options.minimal};
+    const std::vector<std::string> minimal_argv{options.minimal, "--sound"};
     for (int i = 0; i < options.runs; ++i) {
       runs.push_back(measure(server, options));
       frames.push_back(runs.back().first_frame_ms);
       if (!options.minimal.empty()) {
-        minimal_runs.push_back(measureMinimal(server, options, false));
+        minimal_runs.push_back(measureMinimal(server, options));
         minimal_frames.push_back(minimal_runs.back().first_frame_ms);
-        sound_runs.push_back(measureMinimal(server, options, true));
         for (int pair = 0; pair < kFramePairsPerRun; ++pair) {
           if (pair % 2 == 0) {
             minimal_frames.push_back(firstFrameOnly(server, minimal_argv));
@@ -300,59 +308,73 @@ int main(int argc, char** argv) {
       for (const Run& run : from) {
         values.push_back(run.*field);
       }
-      return summarise(values);
-    };
-    struct Row {
-      std::string key;
-      const char* what;
-      Summary summary;
-      const char* unit;
-      const char* goal;
+      return values;
     };
     std::vector<Row> rows = {
         {"first_frame_ms", "start to the first frame", summarise(frames), "ms", "<= 60"},
-        {"waiting_cpu_ms_per_s", "CPU while waiting at a question", column(runs, &Run::waiting_cpu_ms_per_s),
-         "ms/s", "< 1"},
-        {"peak_rss_mb", "peak RSS", column(runs, &Run::peak_rss_mb), "MB", "<= 20"},
+        {"waiting_cpu_ms_per_s", "CPU while waiting at a question",
+         summarise(column(runs, &Run::waiting_cpu_ms_per_s)), "ms/s", "< 1"},
+        {"peak_rss_mb", "peak RSS", summarise(column(runs, &Run::peak_rss_mb)), "MB", "<= 20"},
     };
-    if (!minimal_runs.empty()) {
-      const Summary frame = summarise(minimal_frames);
-      const Summary rss = column(minimal_runs, &Run::peak_rss_mb);
-      // Each of the game's runs against the minimal window's run beside it.
-      std::vector<double> frame_ratio;
-      std::vector<double> rss_ratio;
-      for (std::size_t i = 0; i < frames.size(); ++i) {
-        frame_ratio.push_back(frames[i] / minimal_frames[i]);
+    std::vector<Row> wayland_rows;
+    if (!options.minimal.empty()) {
+      rows.push_back({"minimal_first_frame_ms", "minimal SDL2 window: first frame", summarise(minimal_frames),
+                      "ms", "-"});
+      rows.push_back({"minimal_peak_rss_mb", "minimal SDL2 window: peak RSS",
+                      summarise(column(minimal_runs, &Run::peak_rss_mb)), "MB", "-"});
+      rows.push_back({"first_frame_ratio", "first frame / minimal window's", ratios(frames, minimal_frames),
+                      "x", "<= 1.1"});
+      rows.push_back({"peak_rss_ratio", "peak RSS / minimal window's",
+                      ratios(column(runs, &Run::peak_rss_mb), column(minimal_runs, &Run::peak_rss_mb)), "x",
+                      "<= 1.1"});
+      for (const int scale : {1, 2}) {
+        const bench::EchoTimes echo =
+            bench::measureEchoes(options.program, options.minimal, scale, options.presses);
+        const std::string at = "_scale" + std::to_string(scale);
+        const std::string in_words = " at scale " + std::to_string(scale);
+        const Summary game = summarise(echo.game_ms);
+        const Summary minimal = summarise(echo.minimal_ms);
+        rows.push_back({"key_to_picture_ms" + at, "key to picture" + in_words, game, "ms", "-"});
+        rows.push_back({"minimal_key_to_picture_ms" + at, "minimal window: key to picture" + in_words,
+                        minimal, "ms", "-"});
+        rows.push_back({"key_to_picture_ratio" + at, "key to picture / minimal's" + in_words,
+                        ratios(echo.game_ms, echo.minimal_ms), "x", "<= 1.25"});
       }
-      for (std::size_t i = 0; i < runs.size(); ++i) {
-        rss_ratio.push_back(runs[i].peak_rss_mb / minimal_runs[i].peak_rss_mb);
-      }
-      rows.push_back({"minimal_first_frame_ms", "minimal SDL2 window: first frame", frame, "ms", "-"});
-      rows.push_back({"minimal_peak_rss_mb", "minimal SDL2 window: peak RSS", rss, "MB", "-"});
-      rows.push_back(
-          {"first_frame_ratio", "first frame / minimal window's", summarise(frame_ratio), "x", "<= 1.15"});
-      rows.push_back({"peak_rss_ratio", "peak RSS / minimal window's", summarise(rss_ratio), "x", "<= 1.1"});
-      // What the sound device adds to SDL's part: the game plays its tones through it. Only when
-      // there is a sound device for the minimal window to open.
-      if (std::all_of(sound_runs.begin(), sound_runs.end(),
-                      [](const Run& run) { return run.peak_rss_mb > 0; })) {
-        std::vector<double> sound_ratio;
-        for (std::size_t i = 0; i < runs.size(); ++i) {
-          sound_ratio.push_back(runs[i].peak_rss_mb / sound_runs[i].peak_rss_mb);
-        }
-        rows.push_back({"minimal_sound_peak_rss_mb", "minimal window with sound: peak RSS",
-                        column(sound_runs, &Run::peak_rss_mb), "MB", "-"});
-        rows.push_back(
-            {"peak_rss_sound_ratio", "peak RSS / that window's", summarise(sound_ratio), "x", "-"});
-      } else {
-        std::printf("(no sound device: the minimal window with sound is left out)\n");
+      if (harness::WaylandServer::toolsInstalled()) {
+        const bench::WaylandFigures wayland =
+            bench::measureOnWayland(options.program, options.minimal, options.runs);
+        wayland_rows = {
+            {"wayland_first_frame_ms", "start to the first frame", summarise(wayland.game_frame_ms), "ms",
+             "-"},
+            {"wayland_peak_rss_mb", "peak RSS", summarise(wayland.game_rss_mb), "MB", "-"},
+            {"wayland_minimal_first_frame_ms", "minimal SDL2 window: first frame",
+             summarise(wayland.minimal_frame_ms), "ms", "-"},
+            {"wayland_minimal_peak_rss_mb", "minimal SDL2 window: peak RSS",
+             summarise(wayland.minimal_rss_mb), "MB", "-"},
+            {"wayland_first_frame_ratio", "first frame / minimal window's",
+             ratios(wayland.game_frame_ms, wayland.minimal_frame_ms), "x", "<= 1.1"},
+            {"wayland_peak_rss_ratio", "peak RSS / minimal window's",
+             ratios(wayland.game_rss_mb, wayland.minimal_rss_mb), "x", "<= 1.1"},
+        };
       }
     }
-    std::printf("Window (Xvfb %dx%d, %d runs; median, lowest to highest)\n", kScreenWidth, kScreenHeight,
-                options.runs);
-    for (const Row& row : rows) {
-      std::printf("  %-34s %7.2f %-5s (%.2f to %.2f)   goal %s\n", row.what, row.summary.median, row.unit,
-                  row.summary.lowest, row.summary.highest, row.goal);
+    const auto print = [](const std::vector<Row>& table) {
+      for (const Row& row : table) {
+        std::printf("  %-44s %7.2f %-5s (%.2f to %.2f)   goal %s\n", row.what.c_str(), row.summary.median,
+                    row.unit, row.summary.lowest, row.summary.highest, row.goal);
+      }
+    };
+    std::printf("Window (Xvfb %dx%d, %d runs, %d presses; median, lowest to highest)\n", kScreenWidth,
+                kScreenHeight, options.runs, options.presses);
+    print(rows);
+    if (!wayland_rows.empty()) {
+      std::printf("Window on Wayland (headless sway, pixman; %d runs)\n", options.runs);
+      print(wayland_rows);
+      // A headless compositor shows a client's new picture at its own next refresh and tells no
+      // client when it has: a key's echo lands on a 60 Hz frame, far coarser than the echo.
+      std::printf(
+          "  key to picture: not measured (the compositor shows a new picture at its next 60 Hz refresh)\n");
+      rows.insert(rows.end(), wayland_rows.begin(), wayland_rows.end());
     }
     if (!options.json.empty()) {
       std::ofstream json(options.json);

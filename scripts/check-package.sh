@@ -35,7 +35,8 @@ if ! grep -qE "^\./usr/share/icons/hicolor/[0-9]+x[0-9]+/apps/$id\.png\$" <<<"$c
 fi
 depends=$(dpkg-deb -f "$deb" Depends)
 depended=$(tr ',' '\n' <<<"$depends" | awk '{print $1}')
-for library in libc6 libstdc++6 libncursesw6 libsdl2-2.0-0; do
+# The C++ runtime is linked into the game (src/runner/CMakeLists.txt), so libstdc++6 is not among them.
+for library in libc6 libncursesw6 libsdl2-2.0-0; do
   if ! grep -qxF "$library" <<<"$depended"; then
     echo "package does not depend on $library: $depends" >&2
     fail=1

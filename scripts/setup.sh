@@ -104,6 +104,9 @@ VELLORA_TEST_PACKAGES=(libgtest-dev libgmock-dev libvterm-dev faketime clang
   # private PulseAudio server.
   chromium python3-websockets pulseaudio pulseaudio-utils
   # The window's speech test runs a private speech-dispatcher that writes down what it is asked to say.
-  speech-dispatcher libspeechd2)
+  speech-dispatcher libspeechd2
+  # The window on Wayland: a headless sway, its screenshots (grim) and typing (wtype); the
+  # decorations SDL's Wayland windows draw where a compositor wants them drawn by the client.
+  sway grim wtype libdecor-0-plugin-1-cairo)
 
 vellora_jobs() { nproc 2>/dev/null || echo 2; }

@@ -61,20 +61,21 @@ void Handover::onMainThread(const std::function<void()>& work) {
   }
 }
 
-Key Handover::waitKey() {
+std::deque<Key> Handover::waitKeys() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return stop_signal_ != 0 || !keys_.empty(); });
   if (stop_signal_ != 0) {
     throw StopRequest(stop_signal_);
   }
-  const Key key = keys_.front();
-  keys_.pop_front();
-  return key;
+  return std::exchange(keys_, {});
 }
 
-bool Handover::keyWaiting() {
+std::deque<Key> Handover::takeKeys() {
   const std::lock_guard lock(mutex_);
-  return stop_signal_ != 0 || !keys_.empty();
+  if (stop_signal_ != 0) {
+    return {};
+  }
+  return std::exchange(keys_, {});
 }
 
 void Handover::discardTypeahead() {
@@ -140,8 +141,7 @@ void Handover::runWork(const std::function<void()>& work) {
   const std::lock_guard lock(mutex_);
   work_ = nullptr;
   work_done_ = true;
-  // Handed over whole: once the game thread has it, nothing here holds on to the exception, which
-  // that thread then owns alone until it is done with it.
+  // Moved, not copied: the only reference goes to the thread that rethrows it, which frees it.
   work_error_ = std::move(error);
   changed_.notify_all();
 }

@@ -15,9 +15,9 @@ namespace vellora::window {
 
 // Where the window's two threads meet. The main thread owns the window and its events (SDL wants
 // them there) and sleeps in its event wait; the game runs on a thread of its own. The game's side
-// hands over screens and bells, has work done on the main thread, and waits for keys; the main
-// thread's side is woken, takes what was handed over, and hands keys back. A stop, from any thread,
-// ends the game's waits for keys.
+// hands over screens and bells, has work done on the main thread, and takes the keys handed back;
+// the main thread's side is woken, takes what was handed over, and hands keys back. A stop, from any
+// thread, ends the game's waits for keys.
 //
 // Until startServing() and after stopServing() or serveNoMore(), no main thread waits to be woken:
 // work then runs on the thread that asks for it.
@@ -48,9 +48,11 @@ class Handover {
   // Runs `work` on the main thread and returns once it is done, with what it threw; at once on the
   // calling thread when that is the main thread or no main thread serves.
   void onMainThread(const std::function<void()>& work);
-  // Blocks until a key has been handed back; throws StopRequest once a stop was asked for.
-  Key waitKey();
-  bool keyWaiting();
+  // Blocks until a key has been handed back and takes every key that has; throws StopRequest once a
+  // stop was asked for.
+  std::deque<Key> waitKeys();
+  // The keys handed back so far, without waiting (none, too, once a stop was asked for).
+  std::deque<Key> takeKeys();
   void discardTypeahead();
   // The game is over: the main thread's loop ends once nothing is left to do for it.
   void gameOver();

@@ -1,32 +1,27 @@
 #include "window/window.h"
 
 #include <SDL.h>
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <array>
 #include <atomic>
-#include <cerrno>
-#include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <functional>
-#include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 
 #include "core/run_error.h"
-#include "screen/text_screen.h"
-#include "posix/wake_pipe.h"
 #include "posix/write_all.h"
 #include "render/picture.h"
+#include "screen/text_screen.h"
+#include "window/event_wait.h"
 #include "window/handover.h"
 #include "window/key_mapper.h"
 #include "window/layout.h"
+#include "window/painter.h"
 #include "window/x_connection.h"
 
 namespace vellora::window {
@@ -34,97 +29,6 @@ namespace vellora::window {
 namespace {
 
 constexpr const char* kTitle = "Vellora";
-
-// The colours of the palette in the surface's pixel format.
-std::array<Uint32, 16> mapPalette(const SDL_PixelFormat* format) {
-  std::array<Uint32, 16> mapped{};
-  for (std::size_t i = 0; i < mapped.size(); ++i) {
-    const std::uint32_t rgb = kPalette[i];
-    mapped[i] = SDL_MapRGB(format, static_cast<Uint8>(rgb >> 16), static_cast<Uint8>(rgb >> 8),
-                           static_cast<Uint8>(rgb));
-  }
-  return mapped;
-}
-
-// The picture is taken a line at a time, straight into the surface: the surface is the only copy
-// of it that is kept.
-template <class PixelType>
-void drawRows(const ScreenSnapshot& screen, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
-              const PictureLayout& layout) {
-  const int scale = layout.scale;
-  // The part of the scaled picture that lies inside the surface.
-  const int first_x = std::max(0, -layout.x);
-  const int last_x = std::min(kPictureWidth * scale, surface->w - layout.x);
-  const int first_y = std::max(0, -layout.y);
-  const int last_y = std::min(kPictureHeight * scale, surface->h - layout.y);
-  auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-  PictureLine line;
-  for (int y = first_y; y < last_y; ++y) {
-    auto* row =
-        reinterpret_cast<PixelType*>(pixels + static_cast<std::ptrdiff_t>(layout.y + y) * surface->pitch) +
-        layout.x;
-    if (y > first_y && y % scale != 0) {
-      // The same picture row as the line above.
-      std::memcpy(
-          row + first_x,
-          reinterpret_cast<PixelType*>(reinterpret_cast<std::uint8_t*>(row) - surface->pitch) + first_x,
-          static_cast<std::size_t>(last_x - first_x) * sizeof(PixelType));
-      continue;
-    }
-    renderLine(screen, y / scale, line);
-    const std::uint8_t* source = line.data();
-    if (scale == 1) {
-      for (int x = first_x; x < last_x; ++x) {
-        row[x] = static_cast<PixelType>(colours[source[x] & 15]);
-      }
-      continue;
-    }
-    // Each picture pixel `scale` times, without a division per window pixel; the first one may be
-    // cut by the surface's edge.
-    PixelType* out = row + first_x;
-    PixelType* const end = row + last_x;
-    int source_x = first_x / scale;
-    std::ptrdiff_t repeat = scale - first_x % scale;
-    while (out < end) {
-      const auto colour = static_cast<PixelType>(colours[source[source_x++] & 15]);
-      for (std::ptrdiff_t i = std::min(repeat, end - out); i > 0; --i) {
-        *out++ = colour;
-      }
-      repeat = scale;
-    }
-  }
-}
-
-// The surface around the scaled picture, which drawRows leaves alone.
-void fillAround(SDL_Surface* surface, const PictureLayout& layout, Uint32 colour) {
-  const int width = kPictureWidth * layout.scale;
-  const int height = kPictureHeight * layout.scale;
-  const int below = layout.y + height;
-  const int right = layout.x + width;
-  const std::array<SDL_Rect, 4> around{{{0, 0, surface->w, layout.y},
-                                        {0, below, surface->w, surface->h - below},
-                                        {0, layout.y, layout.x, height},
-                                        {right, layout.y, surface->w - right, height}}};
-  for (const SDL_Rect& rect : around) {
-    if (rect.w > 0 && rect.h > 0) {
-      SDL_FillRect(surface, &rect, colour);
-    }
-  }
-}
-
-// Any other pixel size, one scaled pixel at a time: slow, but such displays are rare.
-void drawRects(const ScreenSnapshot& screen, const std::array<Uint32, 16>& colours, SDL_Surface* surface,
-               const PictureLayout& layout) {
-  PictureLine line;
-  for (int y = 0; y < kPictureHeight; ++y) {
-    renderLine(screen, y, line);
-    for (int x = 0; x < kPictureWidth; ++x) {
-      const SDL_Rect rect{layout.x + x * layout.scale, layout.y + y * layout.scale, layout.scale,
-                          layout.scale};
-      SDL_FillRect(surface, &rect, colours[line[static_cast<std::size_t>(x)] & 15]);
-    }
-  }
-}
 
 // The displays a window can be opened on: X11 when DISPLAY names one, Wayland when WAYLAND_DISPLAY
 // does. Left to itself SDL would fall back to drawing into memory that nobody sees.
@@ -141,74 +45,65 @@ std::string displayDrivers(std::string& named) {
   return drivers;
 }
 
+// How many of the display's pixels each unit of the window's size holds.
+double pixelsPerUnit(SDL_Window* window) {
+  int width = 0;
+  int height = 0;
+  int pixel_width = 0;
+  int pixel_height = 0;
+  SDL_GetWindowSize(window, &width, &height);
+  SDL_GetWindowSizeInPixels(window, &pixel_width, &pixel_height);
+  return width > 0 && pixel_width > 0 ? static_cast<double>(pixel_width) / width : 1.0;
+}
+
 }  // namespace
 
-struct Window::Impl {
+// The window's life, on the main thread: made, shown, painted, closed.
+struct Window::Impl final : EventHandler {
   Impl(const FrontEndSettings& settings_in, std::unique_ptr<BellSound> bell)
       : settings(settings_in), bell_sound(std::move(bell)) {}
 
-  // Wakes the event loop, wherever it sleeps (see waits_in_poll).
-  bool postWake();
   void hangUp();
-
-  // The main thread's side.
-  void eventLoop();
-  void waitInSdl();
-  void waitInPoll();
-  void takeEvents();
   void serveWithoutEvents();
-  void loseDisplay();
-  void handle(const SDL_Event& event);
-  void takeWake();
+
+  // EventHandler.
+  void handle(const SDL_Event& event) override;
+  void woken() override;
+  bool finished() override { return handover.finished(); }
+  int msUntilDue() override { return bell_sound->msUntilDone(); }
+  void timeUp() override { bell_sound->closeIfDone(); }
+  void eventsFailed() override { serveWithoutEvents(); }
+  void displayLost() override;
+
+  void keyDown(const SDL_KeyboardEvent& key);
   void show(const ScreenSnapshot& screen);
+  void repaint();
   bool createWindow();
+  bool fail(const char* what);
+  void settle();
   void hideWindow();
   void destroyWindow();
-  void draw();
-  void settle();
   void toggleFullscreen();
 
   const FrontEndSettings settings;
-  Uint32 wake_event = 0;
   bool video_started = false;
-  // Where the event loop sleeps, decided before any other thread starts: in poll() on the X
-  // connection and on wake_pipe, which the other threads write to (X11), or in SDL_WaitEvent, which
-  // they wake with an event of wake_event's type (any other display).
-  bool waits_in_poll = false;
-  WakePipe wake_pipe;
+  // Made once SDL's video is up, before any other thread starts.
+  std::optional<EventWait> events;
   // Shared by the game thread, the signal watcher and the main thread.
-  Handover handover{[this] { return postWake(); }};
+  Handover handover{[this] { return events && events->wake(); }};
   std::atomic<bool> shown{false};
-
-  // The game thread's: the screen revision last handed over.
-  std::uint64_t presented_revision = std::numeric_limits<std::uint64_t>::max();
 
   // The main thread's.
   SDL_Window* window = nullptr;
-  int x_fd = -1;  // the window's X connection, while it is waited on
+  std::unique_ptr<Painter> painter;
+  WindowSize minimum_size;
   KeyMapper key_mapper;
-  // The screen the window shows, drawn again whenever the window needs it.
-  ScreenSnapshot picture_screen;
-  bool has_picture = false;
   bool settled = false;  // the window has shown its first picture and been settled
-  bool first_events_held = false;
-  std::uint64_t drawn_revision = std::numeric_limits<std::uint64_t>::max();
   bool hung_up = false;
   std::unique_ptr<BellSound> bell_sound;
   // The run's own stop, for the close button: set by run() on the main thread.
   StopEverything stop_everything;
 };
-
-bool Window::Impl::postWake() {
-  if (waits_in_poll) {
-    wake_pipe.wake();
-    return true;
-  }
-  SDL_Event event;
-  SDL_zero(event);
-  event.type = wake_event;
-  return SDL_PushEvent(&event) == 1;
-}
 
 // The window's close button: the program ends as it does when its terminal hangs up. The hang-up
 // goes to the whole run, so that everything that waits (the tones, redirected input) stops.
@@ -223,99 +118,6 @@ void Window::Impl::hangUp() {
   }
 }
 
-void Window::Impl::eventLoop() {
-  if (waits_in_poll) {
-    waitInPoll();
-  } else {
-    waitInSdl();
-  }
-}
-
-void Window::Impl::waitInSdl() {
-  for (;;) {
-    SDL_Event event;
-    // The loop sleeps until something happens; only a ringing bell gives it a time to wake at.
-    const int bell_ms = bell_sound->msUntilDone();
-    const int got = bell_ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, bell_ms);
-    if (got == 0) {
-      if (bell_ms < 0) {
-        serveWithoutEvents();
-        return;
-      }
-      bell_sound->closeIfDone();
-      continue;
-    }
-    handle(event);
-    bell_sound->closeIfDone();
-    if (handover.finished()) {
-      return;
-    }
-  }
-}
-
-// SDL_WaitEvent on X11 wakes by sending an X event to the window from a second connection to the
-// server, and may send one when no wait needs it. Requests on two connections keep no order at the
-// server: a wake-up sent before the window was destroyed can reach it after, and Xlib ends the
-// program for that error. This loop never waits inside SDL, so SDL has nobody to wake: it takes
-// SDL's events until there are none, then sleeps in poll() on the X connection and the wake pipe,
-// with the ringing bell's time left as the only timeout.
-void Window::Impl::waitInPoll() {
-  for (;;) {
-    // A new window's first events (its mapping, exposure and focus) ask the X server for more, so
-    // they wait until its first picture is up, unless the server sends something new first.
-    if (window == nullptr || !first_events_held) {
-      takeEvents();
-    }
-    bell_sound->closeIfDone();
-    if (xConnectionLost()) {
-      loseDisplay();
-      return;
-    }
-    if (handover.finished()) {
-      return;
-    }
-    std::array<pollfd, 2> fds{{{wake_pipe.readFd(), POLLIN, 0}, {x_fd, POLLIN, 0}}};
-    // Before the window exists there is nothing on the X connection to wait for.
-    const nfds_t count = x_fd >= 0 ? 2 : 1;
-    if (::poll(fds.data(), count, bell_sound->msUntilDone()) < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      serveWithoutEvents();
-      return;
-    }
-    if (count == 2 && fds[1].revents != 0) {
-      first_events_held = false;
-    }
-    if (fds[0].revents != 0) {
-      // Drained before the wake is taken: a wake-up posted after takeWake has looked is never lost.
-      wake_pipe.drain();
-      takeWake();
-    }
-    if (count == 2 && (fds[1].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
-      // The X server has gone; the events it sent before are still handled.
-      takeEvents();
-      loseDisplay();
-      return;
-    }
-  }
-}
-
-// Handles every event SDL has. A pass of SDL_PollEvent first reads all the X server has sent into
-// SDL's queue and sends every request made so far. Handling an event can draw, and drawing reads
-// the server's replies and any events that came before them into Xlib's own queue, where poll()
-// cannot see them: so passes go on until one finds nothing.
-void Window::Impl::takeEvents() {
-  for (bool took = true; took;) {
-    took = false;
-    SDL_Event event;
-    while (SDL_PollEvent(&event) == 1) {
-      handle(event);
-      took = true;
-    }
-  }
-}
-
 // SDL's event queue failed: nothing more can be shown or read. The game is stopped, and whatever
 // it still asks of the window is done on its own thread.
 void Window::Impl::serveWithoutEvents() {
@@ -325,14 +127,14 @@ void Window::Impl::serveWithoutEvents() {
 
 // The X server went away (it was shut down, or the connection to it broke): as the close button
 // does, this hangs the program up, after one line that says why. Nothing can be shown any more.
-void Window::Impl::loseDisplay() {
+void Window::Impl::displayLost() {
   const char* name = std::getenv("DISPLAY");
   writeAll(STDERR_FILENO,
            "vellora: the display " + std::string(name != nullptr ? name : "") + " went away\n");
   serveWithoutEvents();
 }
 
-void Window::Impl::takeWake() {
+void Window::Impl::woken() {
   const Handover::Taken taken = handover.take();
   if (taken.screen) {
     show(*taken.screen);
@@ -343,19 +145,24 @@ void Window::Impl::takeWake() {
 }
 
 void Window::Impl::show(const ScreenSnapshot& screen) {
-  if (window != nullptr && screen.revision != drawn_revision) {
-    picture_screen = screen;
-    has_picture = true;
-    drawn_revision = screen.revision;
-    draw();
+  if (window == nullptr || painter == nullptr) {
+    return;
+  }
+  painter->show(screen);
+  if (!settled) {
+    settle();
+  }
+}
+
+// Before its first picture a new window stays as the display made it: a black frame first would
+// only put the picture off.
+void Window::Impl::repaint() {
+  if (window != nullptr && settled) {
+    painter->repaint();
   }
 }
 
 void Window::Impl::handle(const SDL_Event& event) {
-  if (event.type == wake_event) {
-    takeWake();
-    return;
-  }
   switch (event.type) {
     case SDL_QUIT:
       hangUp();
@@ -367,7 +174,7 @@ void Window::Impl::handle(const SDL_Event& event) {
           break;
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-          draw();
+          repaint();
           break;
         default:
           break;
@@ -375,19 +182,7 @@ void Window::Impl::handle(const SDL_Event& event) {
       break;
     case SDL_KEYDOWN:
       if (window != nullptr) {
-        // The text a press typed is queued right after its key event: both are one press.
-        SDL_Event text{};
-        const bool typed = SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
-                           text.type == SDL_TEXTINPUT &&
-                           SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1;
-        const KeyMapper::Mapped mapped =
-            key_mapper.keyDown(event.key.keysym, event.key.repeat != 0, typed ? text.text.text : "");
-        if (mapped.toggle_fullscreen && event.key.repeat == 0) {
-          toggleFullscreen();
-        }
-        for (const Key key : mapped.keys) {
-          handover.pushKey(key);
-        }
+        keyDown(event.key);
       }
       break;
     case SDL_KEYUP:
@@ -409,48 +204,75 @@ void Window::Impl::handle(const SDL_Event& event) {
   }
 }
 
+void Window::Impl::keyDown(const SDL_KeyboardEvent& key) {
+  // The text a press typed is queued right after its key event: both are one press.
+  SDL_Event text{};
+  const bool typed = SDL_PeepEvents(&text, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1 &&
+                     text.type == SDL_TEXTINPUT &&
+                     SDL_PeepEvents(&text, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT) == 1;
+  const KeyMapper::Mapped mapped =
+      key_mapper.keyDown(key.keysym, key.repeat != 0, typed ? text.text.text : "");
+  if (mapped.toggle_fullscreen && key.repeat == 0) {
+    toggleFullscreen();
+  }
+  for (const Key pressed : mapped.keys) {
+    handover.pushKey(pressed);
+  }
+}
+
 bool Window::Impl::createWindow() {
   if (window != nullptr) {
     return true;
   }
-  int scale = settings.scale;
-  if (scale <= 0) {
-    SDL_Rect usable{0, 0, kPictureWidth, kPictureHeight};
-    SDL_GetDisplayUsableBounds(0, &usable);
-    scale = largestScale(usable.w, usable.h);
-  }
-  window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kPictureWidth * scale,
-                            kPictureHeight * scale, SDL_WINDOW_RESIZABLE);
+  SDL_Rect usable{0, 0, kPictureWidth, kPictureHeight};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  WindowSize size = windowSizeFor(openingScale(settings.scale, usable.w, usable.h, 1.0), 1.0);
+  // Made hidden, so that it appears at its size in pixels.
+  window = SDL_CreateWindow(kTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
   if (window == nullptr) {
-    return false;
+    return fail("no window can be made");
   }
-  if (waits_in_poll) {
-    x_fd = xConnectionFd(window);
-    if (x_fd < 0) {
-      SDL_DestroyWindow(window);
-      window = nullptr;
-      return false;
-    }
-    catchXConnectionLoss(window);
+  // On a scaled desktop the scale is chosen in the display's pixels, and the window's size follows.
+  const double ratio = pixelsPerUnit(window);
+  if (ratio != 1.0) {
+    size = windowSizeFor(openingScale(settings.scale, usable.w, usable.h, ratio), ratio);
+    SDL_SetWindowSize(window, size.width, size.height);
+  }
+  minimum_size = windowSizeFor(1, ratio);
+  painter = Painter::forWindow(window);
+  if (painter == nullptr) {
+    return fail("the window cannot be drawn");
+  }
+  if (!events->watch(window)) {
+    return fail("the window's events cannot be watched");
   }
   SDL_StartTextInput();
   SDL_ShowWindow(window);
   // Nothing is drawn until the first screen comes; what the window still needs then waits for it
   // (settle).
-  has_picture = false;
   settled = false;
-  first_events_held = true;
-  drawn_revision = std::numeric_limits<std::uint64_t>::max();
   shown.store(true);
   return true;
 }
 
-// What a new window needs once its first picture is up. Each of these waits for the X server's
+// Says why, in SDL's words, and leaves no window behind.
+bool Window::Impl::fail(const char* what) {
+  writeAll(STDERR_FILENO, std::string("vellora: ") + what + ": " + SDL_GetError() + "\n");
+  painter.reset();
+  if (window != nullptr) {
+    SDL_DestroyWindow(window);
+    window = nullptr;
+  }
+  return false;
+}
+
+// What a new window needs once its first picture is up. Each of these waits for the display's
 // answers, so before that picture they would hold it up.
 void Window::Impl::settle() {
   settled = true;
-  first_events_held = false;
-  SDL_SetWindowMinimumSize(window, kPictureWidth, kPictureHeight);
+  events->firstPictureShown();
+  SDL_SetWindowMinimumSize(window, minimum_size.width, minimum_size.height);
   // A new window is where the player types; without a window manager nobody else would give it
   // the keyboard.
   SDL_SetWindowInputFocus(window);
@@ -469,60 +291,22 @@ void Window::Impl::hideWindow() {
     shown.store(false);  // nothing is left to blank
     return;
   }
-  has_picture = false;
-  draw();
+  if (settled) {
+    painter->blank();
+  }
   shown.store(false);
   SDL_HideWindow(window);
 }
 
 void Window::Impl::destroyWindow() {
   if (window != nullptr) {
+    events->unwatch();
     // SDL waits for a lost server's answer to a destroyed window: the window is only forgotten.
     if (!xConnectionLost()) {
+      painter.reset();
       SDL_DestroyWindow(window);
     }
     window = nullptr;
-    x_fd = -1;
-  }
-}
-
-void Window::Impl::draw() {
-  // Before its first picture a new window stays as the X server made it: a black frame first
-  // would only put the picture off.
-  if (window == nullptr || (!settled && !has_picture)) {
-    return;
-  }
-  SDL_Surface* surface = SDL_GetWindowSurface(window);
-  if (surface == nullptr) {
-    return;
-  }
-  const std::array<Uint32, 16> colours = mapPalette(surface->format);
-  const PictureLayout layout = layoutIn(surface->w, surface->h);
-  const int bytes_per_pixel = surface->format->BytesPerPixel;
-  const bool by_rows = has_picture && (bytes_per_pixel == 4 || bytes_per_pixel == 2);
-  // Each pixel is written once: the picture's rows cover their part.
-  if (by_rows) {
-    fillAround(surface, layout, colours[0]);
-  } else {
-    SDL_FillRect(surface, nullptr, colours[0]);
-  }
-  if (has_picture) {
-    if (!by_rows) {
-      drawRects(picture_screen, colours, surface, layout);
-    } else if (!SDL_MUSTLOCK(surface) || SDL_LockSurface(surface) == 0) {
-      if (bytes_per_pixel == 4) {
-        drawRows<Uint32>(picture_screen, colours, surface, layout);
-      } else {
-        drawRows<Uint16>(picture_screen, colours, surface, layout);
-      }
-      if (SDL_MUSTLOCK(surface)) {
-        SDL_UnlockSurface(surface);
-      }
-    }
-  }
-  SDL_UpdateWindowSurface(window);
-  if (!settled) {
-    settle();
   }
 }
 
@@ -533,8 +317,9 @@ void Window::Impl::toggleFullscreen() {
 
 Window::Window(const FrontEndSettings& settings, std::unique_ptr<BellSound> bell)
     : impl_(std::make_unique<Impl>(settings, std::move(bell))) {
-  // The program handles its own signals, draws without a GPU (mapping Mesa's drivers costs more
-  // time and memory than the whole game), and lets the screen saver run: nothing here moves.
+  // The program handles its own signals, draws into the window's own memory where the display
+  // offers it (mapping Mesa's drivers costs more time and memory than the whole game), and lets
+  // the screen saver run: nothing here moves.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -550,12 +335,11 @@ Window::Window(const FrontEndSettings& settings, std::unique_ptr<BellSound> bell
                        SDL_GetError());
   }
   impl_->video_started = true;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  impl_->waits_in_poll = driver != nullptr && std::strcmp(driver, "x11") == 0;
-  impl_->wake_event = SDL_RegisterEvents(1);
-  if (impl_->wake_event == static_cast<Uint32>(-1)) {
+  try {
+    impl_->events.emplace();
+  } catch (...) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw StartupError("vellora: no window can be opened: SDL has no event type left");
+    throw;
   }
   // Only the keyboard and the window's own events wake the loop.
   for (const Uint32 type : {SDL_MOUSEMOTION, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, SDL_MOUSEWHEEL,
@@ -577,7 +361,7 @@ Window::~Window() {
   }
 }
 
-void Window::open(std::source_location where) {
+void Window::openDisplay(std::source_location where) {
   bool made = false;
   impl_->handover.onMainThread([&] { made = impl_->createWindow(); });
   if (!made) {
@@ -585,30 +369,33 @@ void Window::open(std::source_location where) {
   }
 }
 
-void Window::present(const TextScreen& screen) {
-  if (!impl_->shown.load() || screen.revision() == impl_->presented_revision) {
+void Window::draw(const TextScreen& screen) {
+  if (!impl_->shown.load()) {
     return;
   }
-  impl_->presented_revision = screen.revision();
   const ScreenSnapshot snapshot = ScreenSnapshot::of(screen);
   if (!impl_->handover.present(snapshot)) {
     impl_->show(snapshot);  // no event loop: this thread is the one that draws
   }
 }
 
-void Window::bell() {
+void Window::ringBell() {
   impl_->handover.ringBell();
 }
 
-Key Window::waitKey() {
-  return impl_->handover.waitKey();
+void Window::waitForKeys() {
+  for (const Key& key : impl_->handover.waitKeys()) {
+    addKey(key);
+  }
 }
 
-bool Window::keyWaiting() {
-  return impl_->handover.keyWaiting();
+void Window::pollKeys() {
+  for (const Key& key : impl_->handover.takeKeys()) {
+    addKey(key);
+  }
 }
 
-void Window::discardTypeahead() {
+void Window::discardPending() {
   impl_->handover.discardTypeahead();
 }
 
@@ -639,7 +426,7 @@ int Window::run(const std::function<int()>& game, const StopEverything& stop) {
     // SDL keeps per-thread error state that only this call frees for a thread it did not start.
     SDL_TLSCleanup();
   });
-  impl_->eventLoop();
+  impl_->events->run(*impl_);
   game_thread.join();
   impl_->handover.stopServing();
   if (failure) {

@@ -4,23 +4,22 @@
 #include <memory>
 #include <utility>
 
-#include "keyboard/keys.h"
-#include "console/seams.h"
 #include "core/source_location.h"
-#include "transcript/transcript.h"
 #include "front_end/bell_sound.h"
 #include "front_end/native_front_end.h"
+#include "front_end/port.h"
+#include "transcript/transcript.h"
 
 namespace vellora::window {
 
 // The reference look in a window of its own (SDL2 video): the 640 x 480 picture scaled by a whole
-// number, keys from the window's keyboard.
+// number of the display's pixels, keys from the window's keyboard.
 //
 // SDL wants its window and its events on the main thread, so the game runs on a thread of its own
 // (run()), which hands each screen over to the main thread's event loop; everything the game thread
 // asks of the window itself (opening, closing) is done there too. Closing the window ends the
 // program as a terminal hang-up does.
-class Window : public NativeFrontEnd, public Display, public KeySource {
+class Window final : public Port<NativeFrontEnd> {
  public:
   // On the main thread, before any other thread uses SDL. Throws StartupError when no window can
   // be opened (no display, or one that refuses the connection). `bell` (never null) sounds the
@@ -30,20 +29,6 @@ class Window : public NativeFrontEnd, public Display, public KeySource {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
-  // Display. open() shows the window, black; "Illegal function call" when it cannot be made.
-  void open(std::source_location where) override;
-  // Hands the screen to the event loop, which draws it when it has changed.
-  void present(const TextScreen& screen) override;
-  void bell() override;
-
-  // KeySource (the window's keyboard).
-  Key waitKey() override;
-  bool keyWaiting() override;
-  void discardTypeahead() override;
-
-  // FrontEnd.
-  Display& display() override { return *this; }
-  KeySource& keys() override { return *this; }
   bool isOpen() const override;
   // Blanks the picture, as setting the display mode found at start does, and closes the window.
   void close() override;
@@ -60,6 +45,16 @@ class Window : public NativeFrontEnd, public Display, public KeySource {
   TranscriptListener* listener() override { return listener_.get(); }
 
  private:
+  // Shows the window, black; "Illegal function call" when it cannot be made.
+  void openDisplay(std::source_location where) override;
+  // Hands the screen to the event loop.
+  void draw(const TextScreen& screen) override;
+  void ringBell() override;
+  // The keys the event loop has handed over.
+  void waitForKeys() override;
+  void pollKeys() override;
+  void discardPending() override;
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
   // After the window's own state: it goes first, once the game thread is over.

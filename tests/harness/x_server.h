@@ -9,20 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "harness/grab.h"
 #include "harness/spawn.h"
 
 namespace vellora::harness {
 
 using namespace std::chrono_literals;
-
-// A screenshot: 0xRRGGBB pixels, row by row from the top left.
-struct Grab {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint32_t> pixels;
-
-  std::uint32_t at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
-};
 
 // A top-level window as the X server has it.
 struct XWindow {

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <csignal>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -169,7 +170,9 @@ TEST_F(HandoverTest, KeysComeBackInOrderUntilAStopEndsTheWait) {
   std::thread game([&] {
     try {
       for (;;) {
-        read.push_back(handover.waitKey());
+        for (const Key& key : handover.waitKeys()) {
+          read.push_back(key);
+        }
       }
     } catch (const StopRequest& stop) {
       stopped_by = stop.signalNumber();
@@ -186,17 +189,22 @@ TEST_F(HandoverTest, KeysComeBackInOrderUntilAStopEndsTheWait) {
   ASSERT_LE(read.size(), 2u);
   const std::vector<Key> typed = {Key::chr('4'), Key::chr('2')};
   EXPECT_TRUE(std::equal(read.begin(), read.end(), typed.begin()));
-  EXPECT_TRUE(handover.keyWaiting()) << "a stopped game's next wait must not block";
+  EXPECT_THROW(handover.waitKeys(), StopRequest) << "a stopped game's next wait must not block";
+  EXPECT_TRUE(handover.takeKeys().empty());
   EXPECT_GE(main.posted(), 1) << "the stop wakes the event loop too";
 }
 
-TEST_F(HandoverTest, TypeaheadIsDiscarded) {
+TEST_F(HandoverTest, KeysAreTakenAllAtOnceOrDiscarded) {
+  EXPECT_TRUE(handover.takeKeys().empty());
   handover.pushKey(Key::chr('1'));
-  EXPECT_TRUE(handover.keyWaiting());
-  handover.discardTypeahead();
-  EXPECT_FALSE(handover.keyWaiting());
   handover.pushKey(Key::chr('2'));
-  EXPECT_EQ(handover.waitKey(), Key::chr('2'));
+  EXPECT_EQ(handover.takeKeys(), (std::deque<Key>{Key::chr('1'), Key::chr('2')}));
+  EXPECT_TRUE(handover.takeKeys().empty());
+  handover.pushKey(Key::chr('3'));
+  handover.discardTypeahead();
+  EXPECT_TRUE(handover.takeKeys().empty());
+  handover.pushKey(Key::chr('4'));
+  EXPECT_EQ(handover.waitKeys(), std::deque<Key>{Key::chr('4')});
 }
 
 // The event queue failed while the game waited for work: that work is still done, and the game's

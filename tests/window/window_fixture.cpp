@@ -1,5 +1,6 @@
 #include "window/window_fixture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -30,6 +31,34 @@ std::string testName() {
     }
   }
   return name;
+}
+
+// Why the window does not show `wanted`, with the grab saved for a look.
+::testing::AssertionResult mismatch(const Grab& grab, const XWindow& window, const Picture& wanted,
+                                    const Picture* shown, bool border_black, int scale, WindowGame* game) {
+  auto failure = ::testing::AssertionFailure();
+  const std::string path = testName() + ".ppm";
+  savePpm(grab, path);
+  failure << "the window (" << window.width << "x" << window.height << " at " << window.x << "," << window.y
+          << ") does not show the expected picture at scale " << scale << "; the screen is saved as " << path
+          << "\nexpected:\n"
+          << pictureText(wanted);
+  if (game) {
+    if (const std::string said = game->errorOutput(); !said.empty()) {
+      failure << "the program wrote to standard error:\n" << said << "\n";
+    }
+  }
+  if (!border_black) {
+    failure << "the window is not black around the picture\n";
+  }
+  if (shown == nullptr) {
+    return failure << "shown: not the picture at that scale and place";
+  }
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    differing += wanted[i] != (*shown)[i] ? 1 : 0;
+  }
+  return failure << "shown (" << differing << " pixels differ):\n" << pictureText(*shown);
 }
 
 }  // namespace
@@ -75,32 +104,10 @@ void WindowTest::startGame(const GameLaunch& launch) {
     }
     std::this_thread::sleep_for(20ms);
   }
-  auto failure = ::testing::AssertionFailure();
   if (!window) {
-    return failure << "no window titled " << kWindowTitle << " is shown";
+    return ::testing::AssertionFailure() << "no window titled " << kWindowTitle << " is shown";
   }
-  const std::string path = testName() + ".ppm";
-  savePpm(grab, path);
-  failure << "the window (" << window->width << "x" << window->height << " at " << window->x << ","
-          << window->y << ") does not show the expected picture at scale " << scale
-          << "; the screen is saved as " << path << "\nexpected:\n"
-          << pictureText(*wanted);
-  if (game) {
-    if (const std::string said = game->errorOutput(); !said.empty()) {
-      failure << "the program wrote to standard error:\n" << said << "\n";
-    }
-  }
-  if (!border_black) {
-    failure << "the window is not black around the picture\n";
-  }
-  if (!shown) {
-    return failure << "shown: not the picture at that scale and place";
-  }
-  std::size_t differing = 0;
-  for (std::size_t i = 0; i < wanted->size(); ++i) {
-    differing += (*wanted)[i] != (*shown)[i] ? 1 : 0;
-  }
-  return failure << "shown (" << differing << " pixels differ):\n" << pictureText(*shown);
+  return mismatch(grab, *window, *wanted, shown.get(), border_black, scale, game.get());
 }
 
 bool WindowTest::send(const Step& step) {
@@ -125,6 +132,78 @@ bool WindowTest::send(const Step& step) {
     return waitForScreen(screens[steps.size()], scale) << "\n(after the last step)";
   }
   return ::testing::AssertionSuccess();
+}
+
+void WaylandWindowTest::SetUp() {
+  if (!harness::WaylandServer::toolsInstalled()) {
+    GTEST_SKIP() << "sway, swaymsg, grim and wtype are needed";
+  }
+}
+
+bool WaylandWindowTest::startServer(const harness::WaylandServer::Options& options) {
+  server = std::make_unique<harness::WaylandServer>(options);
+  EXPECT_EQ(server->failure(), "");
+  return server->failure().empty();
+}
+
+void WaylandWindowTest::startGame(GameLaunch launch) {
+  // Mesa's EGL driver, which SDL's Wayland windows draw through, is unloaded when SDL quits, so
+  // what it leaves behind can no longer be named or told from a leak of the game's; the game's own
+  // allocations are checked by the X tests, which run the same code.
+  launch.environment.insert(launch.environment.begin(), "LSAN_OPTIONS=detect_leaks=0");
+  game = std::make_unique<WindowGame>(server->clientEnvironment(), launch);
+}
+
+::testing::AssertionResult WaylandWindowTest::waitForScreen(const ScreenSnapshot& expected, int scale,
+                                                            std::chrono::milliseconds timeout) {
+  const auto wanted = pictureOf(expected);
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  const double units = server->scale();
+  Grab grab;
+  std::unique_ptr<Picture> shown;
+  std::optional<XWindow> window;
+  bool border_black = false;
+  for (;;) {
+    if (const std::optional<harness::Toplevel> toplevel = server->findWindow(kWindowTitle)) {
+      // The window in the output's pixels; at a fractional scale its edges may fall on either side
+      // of a pixel, so the picture is looked for a pixel either way too.
+      window = XWindow{0,
+                       static_cast<int>(std::lround(toplevel->x * units)),
+                       static_cast<int>(std::lround(toplevel->y * units)),
+                       static_cast<int>(std::lround(toplevel->width * units)),
+                       static_cast<int>(std::lround(toplevel->height * units)),
+                       kWindowTitle};
+      grab = server->grabScreen();
+      const int x = window->x + (window->width - kPictureWidth * scale) / 2;
+      const int y = window->y + (window->height - kPictureHeight * scale) / 2;
+      const int slack = units == std::floor(units) ? 0 : 1;
+      const XWindow inside{0,
+                           window->x + slack,
+                           window->y + slack,
+                           window->width - 2 * slack,
+                           window->height - 2 * slack,
+                           kWindowTitle};
+      for (int dy = -slack; dy <= slack; ++dy) {
+        for (int dx = -slack; dx <= slack; ++dx) {
+          shown = pictureIn(grab, x + dx, y + dy, scale);
+          border_black = blackAround(grab, inside, x + dx, y + dy, scale);
+          if (shown && *shown == *wanted && border_black) {
+            return ::testing::AssertionSuccess();
+          }
+        }
+      }
+      shown = pictureIn(grab, x, y, scale);
+      border_black = blackAround(grab, inside, x, y, scale);
+    }
+    if (std::chrono::steady_clock::now() > deadline || (game && !game->running())) {
+      break;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+  if (!window) {
+    return ::testing::AssertionFailure() << "no window titled " << kWindowTitle << " is shown";
+  }
+  return mismatch(grab, *window, *wanted, shown.get(), border_black, scale, game.get());
 }
 
 }  // namespace vellora::window_test

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/wayland_server.h"
 #include "harness/x_server.h"
 #include "window/screens.h"
 #include "window/window_game.h"
@@ -34,6 +35,26 @@ class WindowTest : public ::testing::Test {
   bool send(const Step& step);
 
   std::unique_ptr<XServer> server;
+  std::unique_ptr<WindowGame> game;
+};
+
+// One headless Wayland compositor (sway) and one game on it per test, with no X server: what a
+// Wayland desktop's player sees.
+class WaylandWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+
+  // Starts the compositor; false (with the test failed) when it does not run.
+  bool startServer(const harness::WaylandServer::Options& options);
+  void startGame(GameLaunch launch = {});
+
+  // Waits until the window shows `expected` at `scale` (in the output's pixels), centred in black
+  // in the window. On failure the message shows both screens as text and the grab is saved as
+  // <test name>.ppm.
+  ::testing::AssertionResult waitForScreen(const ScreenSnapshot& expected, int scale,
+                                           std::chrono::milliseconds timeout = 10s);
+
+  std::unique_ptr<harness::WaylandServer> server;
   std::unique_ptr<WindowGame> game;
 };
 

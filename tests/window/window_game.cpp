@@ -18,14 +18,21 @@ std::string gamePath() {
   return VELLORA_GAME_PATH;
 }
 
-WindowGame::WindowGame(const XServer& server, const GameLaunch& launch) {
+WindowGame::WindowGame(const XServer& server, const GameLaunch& launch)
+    : WindowGame({"DISPLAY=" + server.display()}, launch) {}
+
+WindowGame::WindowGame(const std::vector<std::string>& display, const GameLaunch& launch) {
   // Later entries replace earlier ones of the same name.
-  std::map<std::string, std::string> variables = {{"DISPLAY", server.display()}, {"SDL_AUDIODRIVER", "dummy"},
-                                                  {"LANG", "C.UTF-8"},           {"TZ", "UTC"},
-                                                  {"PATH", "/usr/bin:/bin"},     {"HOME", "/tmp"}};
+  std::map<std::string, std::string> variables = {{"SDL_AUDIODRIVER", "dummy"},
+                                                  {"LANG", "C.UTF-8"},
+                                                  {"TZ", "UTC"},
+                                                  {"PATH", "/usr/bin:/bin"},
+                                                  {"HOME", "/tmp"}};
   if (const char* lsan = std::getenv("LSAN_OPTIONS")) {
     variables["LSAN_OPTIONS"] = lsan;
   }
+  std::vector<std::string> entries = display;
+  entries.insert(entries.end(), launch.environment.begin(), launch.environment.end());
   if (launch.frozen_time) {
     variables["LD_PRELOAD"] = kFakeTimeLibrary;
     variables["FAKETIME"] = "2024-01-15 " + *launch.frozen_time;
@@ -35,7 +42,7 @@ WindowGame::WindowGame(const XServer& server, const GameLaunch& launch) {
     variables["NO_FAKE_STAT"] = "1";
     variables["ASAN_OPTIONS"] = "verify_asan_link_order=0";
   }
-  for (const std::string& entry : launch.environment) {
+  for (const std::string& entry : entries) {
     const auto equals = entry.find('=');
     variables[entry.substr(0, equals)] = equals == std::string::npos ? "" : entry.substr(equals + 1);
   }

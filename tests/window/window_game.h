@@ -30,10 +30,13 @@ struct GameLaunch {
   std::vector<std::string> environment;
 };
 
-// The program, started on an X server; killed with the object if it is still running.
+// The program, started on a display; killed with the object if it is still running.
 class WindowGame {
  public:
+  // On an X server.
   WindowGame(const XServer& server, const GameLaunch& launch);
+  // Where `display` ("NAME=value" entries: WAYLAND_DISPLAY ...) says, with no DISPLAY.
+  WindowGame(const std::vector<std::string>& display, const GameLaunch& launch);
 
   pid_t pid() const { return child_.pid(); }
   void writeInput(const std::string& bytes);
