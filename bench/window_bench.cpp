@@ -38,6 +38,7 @@
 #include "harness/wayland_server.h"
 #include "harness/x_server.h"
 #include "window_echo.h"
+#include "process_memory.h"
 #include "window_wayland.h"
 
 namespace {
@@ -132,17 +133,6 @@ std::uint64_t cpuNanoseconds(pid_t pid) {
   return total;
 }
 
-double peakRssMb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) {
-      return std::stod(line.substr(6)) / 1024.0;
-    }
-  }
-  return 0;
-}
-
 // Starts a program on the server and returns when its window first shows a pixel.
 harness::Child startShown(const harness::XServer& server, const std::vector<std::string>& argv, Run& run) {
   const auto started = Clock::now();
@@ -182,7 +172,7 @@ Run measureMinimal(const harness::XServer& server, const Options& options) {
   Run run;
   harness::Child window = startShown(server, {options.minimal, "--sound"}, run);
   std::this_thread::sleep_for(1s);
-  run.peak_rss_mb = peakRssMb(window.pid());
+  run.peak_rss_mb = bench::peakRssMb(window.pid());
   window.stop(SIGTERM);
   waitCleared(server);
   return run;
@@ -203,7 +193,7 @@ Run measure(const harness::XServer& server, const Options& options) {
   const double elapsed_s = std::chrono::duration<double>(Clock::now() - from).count();
   // A thread that ends meanwhile takes its count with it.
   run.waiting_cpu_ms_per_s = after > before ? static_cast<double>(after - before) / 1e6 / elapsed_s : 0.0;
-  run.peak_rss_mb = peakRssMb(game.pid());
+  run.peak_rss_mb = bench::peakRssMb(game.pid());
   game.stop(SIGTERM);
   waitCleared(server);
   return run;

@@ -11,6 +11,7 @@
 
 #include "harness/spawn.h"
 #include "harness/wayland_server.h"
+#include "process_memory.h"
 
 namespace vellora::bench {
 
@@ -24,17 +25,6 @@ constexpr auto kAfterTitle = 3s;
 
 [[noreturn]] void fail(const std::string& what) {
   throw std::runtime_error(what);
-}
-
-double peakRssMb(pid_t pid) {
-  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.starts_with("VmHWM:")) {
-      return std::stod(line.substr(6)) / 1024.0;
-    }
-  }
-  return 0;
 }
 
 // Sway's window events, as they come: one line each.

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "harness/poll_until.h"
+
 namespace vellora::harness {
 
 namespace {
@@ -348,14 +350,7 @@ std::optional<Toplevel> WaylandServer::findWindow(std::string_view title) const 
 }
 
 bool WaylandServer::waitForNoWindow(std::string_view title, std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (findWindow(title)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return pollUntil([&] { return !findWindow(title); }, timeout);
 }
 
 }  // namespace vellora::harness

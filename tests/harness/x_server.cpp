@@ -10,6 +10,8 @@
 #include <cstring>
 #include <thread>
 
+#include "harness/poll_until.h"
+
 namespace vellora::harness {
 
 namespace {
@@ -183,14 +185,7 @@ std::optional<XWindow> XServer::waitForWindow(std::string_view title,
 }
 
 bool XServer::waitForNoWindow(std::string_view title, std::chrono::milliseconds timeout) const {
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (findWindow(title)) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+  return pollUntil([&] { return !findWindow(title); }, timeout);
 }
 
 unsigned long XServer::focusWindow() const {
