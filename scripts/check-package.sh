@@ -58,8 +58,14 @@ fi
 
 # Hardened as Debian builds its packages. Debian 12's C start-up files carry no mark of indirect
 # branch tracking, so the linker leaves it off every program linked here, whatever the game's own
-# code is compiled with: the control-flow line is shown, not required.
-hardening-check --nocfprotection "$unpacked/usr/games/vellora" || fail=1
+# code is compiled with: the control-flow line is shown, not required. Branch protection (BTI and
+# pointer authentication) is arm64's, which newer hardening-checks (Debian 13's) ask of every
+# architecture: shown too, and required only where the machine has it.
+not_required=(--nocfprotection)
+if [ "$(dpkg --print-architecture)" != arm64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+  not_required+=(--nobranchprotection)
+fi
+hardening-check "${not_required[@]}" "$unpacked/usr/games/vellora" || fail=1
 
 desktop=$unpacked/usr/share/applications/$id.desktop
 metainfo=$unpacked/usr/share/metainfo/$id.metainfo.xml
