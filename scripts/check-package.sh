@@ -62,7 +62,8 @@ fi
 # pointer authentication) is arm64's, which newer hardening-checks (Debian 13's) ask of every
 # architecture: shown too, and required only where the machine has it.
 not_required=(--nocfprotection)
-if [ "$(dpkg --print-architecture)" != arm64 ] && hardening-check --help 2>&1 | grep -q -- --nobranchprotection; then
+checks=$(hardening-check --help 2>&1 || true)
+if [ "$(dpkg --print-architecture)" != arm64 ] && [[ $checks == *--nobranchprotection* ]]; then
   not_required+=(--nobranchprotection)
 fi
 hardening-check "${not_required[@]}" "$unpacked/usr/games/vellora" || fail=1
