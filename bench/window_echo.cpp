@@ -140,6 +140,12 @@ class EchoBench {
     XTestFakeKeyEvent(display_, space, False, CurrentTime);
     XSync(display_, False);
     std::this_thread::sleep_for(kAfterTitle);
+    // The space may come before the new window takes keys, and the title still waits. A digit and
+    // its Backspace leave the bet's line empty either way: typed and taken back at the bet, or the
+    // digit ends the title and Backspace finds nothing to take back.
+    press(game, one_);
+    std::this_thread::sleep_for(kAfterTitle);
+    press(game, backspace_);
   }
 
  private:
