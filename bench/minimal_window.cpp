@@ -17,13 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+#include "echo_cell.h"
 
-constexpr int kCellWidth = 8;
-constexpr int kCellHeight = 16;
-// The cell of the bet's first digit: row 2, column 6.
-constexpr int kEchoColumn = 6;
-constexpr int kEchoRow = 2;
+namespace {
 
 void SDLCALL silence(void*, Uint8* stream, int length) {
   std::memset(stream, 0, static_cast<std::size_t>(length));

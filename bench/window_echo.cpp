@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "echo_cell.h"
 #include "harness/spawn.h"
 #include "harness/x_server.h"
 
@@ -25,9 +26,6 @@ using namespace std::chrono_literals;
 constexpr int kScreenWidth = 2 * 1280 + 40;
 constexpr int kScreenHeight = 1000;
 constexpr int kWarmUpPresses = 10;
-// The cell of the bet's first digit, where both windows echo: row 2, column 6.
-constexpr int kEchoColumn = 6;
-constexpr int kEchoRow = 2;
 // The jingle after the title (about 1.1 s) and the sound device's second of rest.
 constexpr auto kAfterTitle = 3s;
 
@@ -87,9 +85,10 @@ class EchoBench {
     XMoveWindow(display_, echoer.window, x, 0);
     echoer.damage = XDamageCreate(display_, echoer.window, XDamageReportRawRectangles);
     XSync(display_, False);
-    echoer.cell = {static_cast<short>((kEchoColumn - 1) * 8 * scale_),
-                   static_cast<short>((kEchoRow - 1) * 16 * scale_), static_cast<unsigned short>(8 * scale_),
-                   static_cast<unsigned short>(16 * scale_)};
+    echoer.cell = {static_cast<short>((kEchoColumn - 1) * kCellWidth * scale_),
+                   static_cast<short>((kEchoRow - 1) * kCellHeight * scale_),
+                   static_cast<unsigned short>(kCellWidth * scale_),
+                   static_cast<unsigned short>(kCellHeight * scale_)};
     return echoer;
   }
 

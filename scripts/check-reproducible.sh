@@ -33,9 +33,7 @@ site() { # SOURCE_DIR LOG: the browser build's site
   (cd "$1" && cmake --preset web && cmake --build --preset web -j "$jobs") >"$2" 2>&1
 }
 pids=()
-package "$copy" "$scratch/copy-package.log" &
-pids+=($!)
-site "$copy" "$scratch/copy-site.log" &
+{ package "$copy" "$scratch/copy-package.log" && site "$copy" "$scratch/copy-site.log"; } &
 pids+=($!)
 # Here, the builds are brought up to date (nothing to do after the package check and the page's
 # build); then the package is made again, at the same time stamp.

@@ -8,7 +8,7 @@ struct FrontEndSettings {
   int scale = 0;
   // --colors=terminal: the terminal theme's own 16 colours instead of the fixed 256-colour ones.
   bool theme_colors = false;
-  // --screen-reader: the game is also given as spoken lines (FrontEnd::transcript); the terminal
+  // --screen-reader: the game is also given as spoken lines (FrontEnd::listener()); the terminal
   // then plays in its line mode, with no full-screen drawing.
   bool screen_reader = false;
 };

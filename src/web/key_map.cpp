@@ -108,6 +108,15 @@ PcKey pcKeyOf(const KeyEvent& event, std::optional<char32_t> character) {
 
 }  // namespace
 
+KeyDown keyDownOf(const PcKeys& keys) {
+  KeyDown down;
+  down.handled = keys.taken;
+  if (!keys.keys.empty()) {
+    down.key = keys.keys.front();
+  }
+  return down;
+}
+
 KeyDown KeyMapper::keyDown(const KeyEvent& event) {
   if (event.key == "Alt") {
     keyboard_.reset();
@@ -117,14 +126,7 @@ KeyDown KeyMapper::keyDown(const KeyEvent& event) {
   if (!pressed) {
     return {};
   }
-  const PcKeys keys = keyboard_.press(*pressed);
-  KeyDown down;
-  down.handled = keys.taken;
-  // The press's text is at most one character, so it gives the page one key at most.
-  if (!keys.keys.empty()) {
-    down.key = keys.keys.front();
-  }
-  return down;
+  return keyDownOf(keyboard_.press(*pressed));
 }
 
 std::optional<PcPress> KeyMapper::press(const KeyEvent& event) {

@@ -28,6 +28,10 @@ struct KeyDown {
   bool handled = false;
 };
 
+// What the PC keyboard's answer to a press means to the page. The press's text is at most one
+// character, so it gives the page one key at most.
+KeyDown keyDownOf(const PcKeys& keys);
+
 // Turns the page's keyboard events into presses of the PC keyboard the game was made for, which
 // makes the game's keys of them: the keypad told apart by its physical keys, typed characters as the
 // browser names them, and the rest by the keys' names.

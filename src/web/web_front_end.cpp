@@ -34,9 +34,20 @@ void PageKeyboard::keyUp(const KeyEvent& event) {
   }
 }
 
-void PageKeyboard::send(const Key& key) const {
+void PageKeyboard::sendTo(std::function<void(const Key&)> take) {
+  take_ = std::move(take);
+  if (take_) {
+    for (const Key& key : std::exchange(held_, {})) {
+      take_(key);
+    }
+  }
+}
+
+void PageKeyboard::send(const Key& key) {
   if (take_) {
     take_(key);
+  } else {
+    held_.push_back(key);
   }
 }
 

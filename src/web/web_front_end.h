@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "console/seams.h"
 #include "front_end/front_end.h"
@@ -25,14 +26,17 @@ class PageKeyboard {
   // The page lost the keyboard.
   void keyboardLost() { mapper_.reset(); }
 
-  // Where the keys go from now on; an empty function lets them fall.
-  void sendTo(std::function<void(const Key&)> take) { take_ = std::move(take); }
+  // Where the keys go from now on, and the keys held until someone took them; an empty function
+  // holds them again.
+  void sendTo(std::function<void(const Key&)> take);
 
  private:
-  void send(const Key& key) const;
+  void send(const Key& key);
 
   KeyMapper mapper_;
   std::function<void(const Key&)> take_;
+  // Keys that came while nobody took them: typed while the page was still loading.
+  std::vector<Key> held_;
 };
 
 // The page's one keyboard, which its key handlers reach.

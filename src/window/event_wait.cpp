@@ -40,13 +40,11 @@ bool EventWait::watch(SDL_Window* window) {
     }
     catchXConnectionLoss(window);
   }
-  watching_ = true;
   first_events_held_ = true;
   return true;
 }
 
 void EventWait::unwatch() {
-  watching_ = false;
   x_fd_ = -1;
   first_events_held_ = false;
 }
@@ -91,7 +89,7 @@ void EventWait::waitInSdl(EventHandler& handler) {
 // pipe, with the handler's time as the only timeout.
 void EventWait::waitInPoll(EventHandler& handler) {
   for (;;) {
-    if (!watching_ || !first_events_held_) {
+    if (!first_events_held_) {
       takeEvents(handler);
     }
     handler.timeUp();

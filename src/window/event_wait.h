@@ -67,7 +67,6 @@ class EventWait {
   Uint32 wake_event_ = 0;
   bool waits_in_poll_ = false;
   WakePipe wake_pipe_;
-  bool watching_ = false;
   int x_fd_ = -1;  // the window's X connection, while it is watched
   bool first_events_held_ = false;
 };

@@ -165,6 +165,7 @@ class SurfacePainter final : public Painter {
       }
     }
     SDL_Rect changed{0, 0, 0, 0};
+    bool drawn = true;
     if (screen()) {
       const PixelBlock block = pixelsOf(whole ? nullptr : cells);
       if (!by_rows) {
@@ -175,13 +176,21 @@ class SurfacePainter final : public Painter {
         if (SDL_MUSTLOCK(surface)) {
           SDL_UnlockSurface(surface);
         }
+      } else {
+        drawn = false;
       }
+    }
+    // A surface that could not be drawn on is not taken for painted: the next screen paints it whole.
+    if (!drawn) {
+      painted_ = nullptr;
     }
     if (whole) {
       SDL_UpdateWindowSurface(window_);
-      painted_ = surface;
-      painted_width_ = surface->w;
-      painted_height_ = surface->h;
+      if (drawn) {
+        painted_ = surface;
+        painted_width_ = surface->w;
+        painted_height_ = surface->h;
+      }
     } else if (changed.w > 0 && changed.h > 0) {
       SDL_UpdateWindowSurfaceRects(window_, &changed, 1);
     }
@@ -218,8 +227,8 @@ class RendererPainter final : public Painter {
       loaded_ = false;
     } else if (!loaded_ || cells != nullptr) {
       // The texture keeps the picture: only what changed goes into it.
-      load(*screen(), pixelsOf(loaded_ ? cells : nullptr));
-      loaded_ = true;
+      // A texture that could not be locked is loaded whole next time.
+      loaded_ = load(*screen(), pixelsOf(loaded_ ? cells : nullptr));
     }
     // Every frame is drawn whole: what a renderer shows after a present is not kept.
     int width = 0;
@@ -236,12 +245,13 @@ class RendererPainter final : public Painter {
   }
 
  private:
-  void load(const ScreenSnapshot& screen, const PixelBlock& block) {
+  // False when the texture cannot be locked, and nothing is loaded.
+  bool load(const ScreenSnapshot& screen, const PixelBlock& block) {
     const SDL_Rect rect{block.x0, block.y0, block.x1 - block.x0, block.y1 - block.y0};
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, &rect, &pixels, &pitch) != 0) {
-      return;
+      return false;
     }
     PictureLine line;
     for (int y = block.y0; y < block.y1; ++y) {
@@ -253,6 +263,7 @@ class RendererPainter final : public Painter {
       }
     }
     SDL_UnlockTexture(texture_);
+    return true;
   }
 
   SDL_Renderer* const renderer_;

@@ -28,7 +28,6 @@ class Painter {
   void repaint() { paint(nullptr); }
   // Paints the window black and forgets the screen.
   void blank();
-  bool hasPicture() const { return screen_.has_value(); }
 
  protected:
   // Paints `cells` of the screen (or, for nullptr, the whole window) and presents it.

@@ -86,7 +86,6 @@ struct Window::Impl final : EventHandler {
   void toggleFullscreen();
 
   const FrontEndSettings settings;
-  bool video_started = false;
   // Made once SDL's video is up, before any other thread starts.
   std::optional<EventWait> events;
   // Shared by the game thread, the signal watcher and the main thread.
@@ -334,7 +333,6 @@ Window::Window(const FrontEndSettings& settings, std::unique_ptr<BellSound> bell
     throw StartupError("vellora: no window can be opened" + (named.empty() ? "" : " (" + named + ")") + ": " +
                        SDL_GetError());
   }
-  impl_->video_started = true;
   try {
     impl_->events.emplace();
   } catch (...) {
@@ -353,7 +351,7 @@ Window::~Window() {
   close();
   impl_->destroyWindow();
   // On a lost X server, closing SDL's other connections to it would only end in Xlib's exit.
-  if (impl_->video_started && !xConnectionLost()) {
+  if (!xConnectionLost()) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     if (SDL_WasInit(0) == 0) {
       SDL_Quit();

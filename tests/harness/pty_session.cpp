@@ -261,12 +261,7 @@ void PtySession::drainStderr() {
 }
 
 void PtySession::reapIfEnded() {
-  if (exit_) {
-    return;
-  }
-  if (const ExitStatus status = child_.wait(0ms); status.exited) {
-    exit_ = status;
-  }
+  child_.wait(0ms);
 }
 
 bool PtySession::pump(std::chrono::milliseconds timeout) {
@@ -274,13 +269,14 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
   for (;;) {
     const bool writing = stdin_fd_ >= 0 && !input_queue_.empty();
     pollfd fds[4] = {{output_closed_ ? -1 : master_fd_, POLLIN, 0},
-                     {exit_ ? -1 : child_.pidfd(), POLLIN, 0},
+                     {child_.exitStatus() ? -1 : child_.pidfd(), POLLIN, 0},
                      {stderr_fd_, POLLIN, 0},
                      {writing ? stdin_fd_ : -1, POLLOUT, 0}};
     // Once the child has ended, only what it already wrote is left to read: no waiting.
     const auto left =
         std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const int ready = poll(fds, 4, exit_ ? 0 : static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    const int ready =
+        poll(fds, 4, child_.exitStatus() ? 0 : static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
     if (ready < 0 && errno == EINTR) {
       continue;
     }
@@ -313,7 +309,7 @@ bool PtySession::pump(std::chrono::milliseconds timeout) {
       progressed = true;
     }
     // Room for more input alone is no news: wait on for output until the time is up.
-    if (progressed || exit_ || std::chrono::steady_clock::now() >= deadline) {
+    if (progressed || child_.exitStatus() || std::chrono::steady_clock::now() >= deadline) {
       return progressed;
     }
   }
@@ -331,7 +327,7 @@ Outcome PtySession::waitFor(const std::function<bool()>& predicate, std::string_
       break;
     }
     bool progressed = pump(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now) + 1ms);
-    if (!progressed && exit_) {
+    if (!progressed && child_.exitStatus()) {
       // The child is gone and everything it wrote has been read.
       if (predicate()) {
         return Outcome::success();
@@ -341,9 +337,9 @@ Outcome PtySession::waitFor(const std::function<bool()>& predicate, std::string_
   }
   Outcome result = Outcome::failure({});
   result << "waited " << timeout.count() << " ms for: " << what;
-  if (exit_) {
-    result << "\n(the program had ended with status " << exit_->code
-           << (exit_->by_signal ? ", by a signal" : "") << ")";
+  if (const auto& exit = child_.exitStatus()) {
+    result << "\n(the program had ended with status " << exit->code
+           << (exit->by_signal ? ", by a signal" : "") << ")";
   }
   result << "\nscreen:\n" << screenDump();
   if (!stderr_text_.empty()) {
@@ -551,13 +547,13 @@ void PtySession::hangUp() {
 }
 
 ExitStatus PtySession::waitExit(std::chrono::milliseconds timeout) {
-  waitFor([&] { return exit_.has_value(); }, "the program to end", timeout);
-  if (exit_) {
+  waitFor([&] { return child_.exitStatus().has_value(); }, "the program to end", timeout);
+  if (const auto& exit = child_.exitStatus()) {
     // Whatever the child wrote just before it ended.
     while (pump(0ms)) {
     }
     drainStderr();
-    return *exit_;
+    return *exit;
   }
   return ExitStatus{};
 }

@@ -149,7 +149,7 @@ class PtySession {
   void hangUp();
   // Waits for the child to end, reading its output meanwhile.
   ExitStatus waitExit(std::chrono::milliseconds timeout = 5s);
-  bool ended() const { return exit_.has_value(); }
+  bool ended() const { return child_.exitStatus().has_value(); }
 
   // The terminal modes as they were before the child started, and as they are now.
   const termios& modesAtStart() const { return modes_at_start_; }
@@ -177,7 +177,6 @@ class PtySession {
   bool output_closed_ = false;
   bool keep_output_ = true;
   int bell_count_ = 0;
-  std::optional<ExitStatus> exit_;
   std::chrono::steady_clock::time_point started_{};
   std::string output_;
   std::string input_queue_;

@@ -205,6 +205,15 @@ struct ChildPlan {
 
 }  // namespace
 
+bool onPath(const std::string& name) {
+  try {
+    programPath(name, {});
+    return true;
+  } catch (const SpawnError&) {
+    return false;
+  }
+}
+
 void Fd::reset(int fd) {
   if (fd_ >= 0) {
     ::close(fd_);

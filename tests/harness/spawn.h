@@ -114,6 +114,9 @@ class SpawnError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Whether `name` is a program that a Command with this process's PATH would start.
+bool onPath(const std::string& name);
+
 // A child process, started at construction and reaped by the object. Waits block on the child's
 // pidfd (no polling and no SIGCHLD handler). A child still running when the object goes is
 // killed (SIGKILL) and reaped.

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,18 +23,6 @@ namespace {
 
 constexpr const char* kOutput = "HEADLESS-1";
 constexpr auto kStartLimit = 10s;
-
-bool onPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "/usr/bin:/bin");
-  std::string dir;
-  while (std::getline(dirs, dir, ':')) {
-    if (::access((dir + "/" + program).c_str(), X_OK) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The names in a folder that start with `prefix`.
 std::vector<std::string> entriesStartingWith(const std::string& folder, std::string_view prefix) {
@@ -248,7 +237,7 @@ bool WaylandServer::holdKeyboard() {
   for (;;) {
     std::ifstream in(syscall);
     int number = -1;
-    if (in >> number && (number == 35 || number == 230)) {
+    if (in >> number && (number == SYS_nanosleep || number == SYS_clock_nanosleep)) {
       break;
     }
     if (!keyboard.running() || std::chrono::steady_clock::now() > deadline) {

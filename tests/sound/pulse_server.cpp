@@ -43,19 +43,10 @@ bool succeeds(std::vector<std::string> argv, const std::vector<std::string>& env
   return child && child->wait().code == 0;
 }
 
-bool onPath(const char* program) {
-  for (const char* dir : {"/usr/bin", "/bin", "/usr/local/bin"}) {
-    if (::access((std::string(dir) + "/" + program).c_str(), X_OK) == 0) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool PulseServer::installed() {
-  return onPath("pulseaudio") && onPath("pactl") && onPath("parec");
+  return harness::onPath("pulseaudio") && harness::onPath("pactl") && harness::onPath("parec");
 }
 
 PulseServer::PulseServer() {

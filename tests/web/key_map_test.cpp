@@ -24,13 +24,7 @@ std::string describe(const KeyEvent& event) {
 
 // What a PC keyboard gives the page for a press: the key, and whether it takes the press.
 KeyDown pcKeyDown(PcKeyboard& keyboard, const PcPress& press) {
-  const PcKeys keys = keyboard.press(press);
-  KeyDown down;
-  down.handled = keys.taken;
-  if (!keys.keys.empty()) {
-    down.key = keys.keys.front();
-  }
-  return down;
+  return keyDownOf(keyboard.press(press));
 }
 
 struct Case {

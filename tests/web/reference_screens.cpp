@@ -23,6 +23,7 @@
 
 #include "console/console.h"
 #include "core/run_error.h"
+#include "front_end/port.h"
 #include "render/picture.h"
 #include "session/session.h"
 #include "tones/tone_player.h"
@@ -63,13 +64,11 @@ class TranscriptLines final : public TranscriptListener {
 };
 
 // A front end that shows nothing and types the script.
-class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource {
+class ScriptFrontEnd final : public Port<FrontEnd> {
  public:
   ScriptFrontEnd(std::vector<Step> steps, std::string out_dir)
       : steps_(std::move(steps)), out_dir_(std::move(out_dir)) {}
 
-  Display& display() override { return *this; }
-  KeySource& keys() override { return *this; }
   bool isOpen() const override { return open_; }
   void close() override { open_ = false; }
   TranscriptListener* listener() override { return &transcript_; }
@@ -78,39 +77,30 @@ class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource
   // The screen whose pictures are asked for.
   void watch(const TextScreen& screen) { screen_ = &screen; }
 
-  void open(std::source_location) override { open_ = true; }
-  void present(const TextScreen&) override {}
-  void bell() override {}
-
-  Key waitKey() override {
-    for (;;) {
-      if (!pending_.empty()) {
-        const Key key = pending_.front();
-        pending_.erase(pending_.begin());
-        return key;
-      }
-      if (next_ == steps_.size()) {
-        throw StopRequest(0);
-      }
-      Step& step = steps_[next_++];
-      if (step.is_picture) {
-        writePicture(step.name);
-        continue;
-      }
-      step.key.code = step.code_text;
-      step.key.key = step.key_text;
-      if (const auto down = mapper_.keyDown(step.key).key) {
-        pending_.push_back(*down);
-      }
-      if (const auto up = mapper_.keyUp(step.key)) {
-        pending_.push_back(*up);
-      }
+ private:
+  void openDisplay(std::source_location) override { open_ = true; }
+  void draw(const TextScreen&) override {}
+  void ringBell() override {}
+  // One step of the script: a picture written, or a key typed.
+  void waitForKeys() override {
+    if (next_ == steps_.size()) {
+      throw StopRequest(0);
+    }
+    Step& step = steps_[next_++];
+    if (step.is_picture) {
+      writePicture(step.name);
+      return;
+    }
+    step.key.code = step.code_text;
+    step.key.key = step.key_text;
+    if (const auto down = mapper_.keyDown(step.key).key) {
+      addKey(*down);
+    }
+    if (const auto up = mapper_.keyUp(step.key)) {
+      addKey(*up);
     }
   }
-  bool keyWaiting() override { return !pending_.empty(); }
-  void discardTypeahead() override { pending_.clear(); }
 
- private:
   void writePicture(const std::string& name) const {
     static Picture picture;
     renderPicture(ScreenSnapshot::of(*screen_), picture);
@@ -126,7 +116,6 @@ class ScriptFrontEnd final : public FrontEnd, private Display, private KeySource
   const TextScreen* screen_ = nullptr;
   bool open_ = false;
   web::KeyMapper mapper_;
-  std::vector<Key> pending_;
   std::size_t next_ = 0;
   TranscriptLines transcript_;
 };

@@ -65,16 +65,16 @@ var velloraPage = (function () {
 
   // The hint for the keys there are: the keypad's, tapped, or a keyboard's, which needs the focus.
   function showHint() {
-    if (hint === null) {
-      return;
-    }
-    if (keypadShown()) {
+    if (hint !== null && keypadShown()) {
       hintLine.textContent = (audio === false ? kNoSoundTouch : '') + hint.touch;
-      return;
+    } else if (hint !== null) {
+      const text = document.hasFocus() || !ready ? hint.keys : kBlurredHint;
+      hintLine.textContent = (audio === false ? kNoSound : '') + text;
     }
-    const text = document.hasFocus() || !ready ? hint.keys : kBlurredHint;
-    hintLine.textContent = (audio === false ? kNoSound : '') + text;
+    // A hint of another length may wrap to other lines, and the parts placed around it move.
+    fit();
   }
+
 
   // Browsers let a page start its sound only in answer to the user; the first key comes before the
   // first tone (the title screen waits for it), so the sound starts there.
@@ -128,7 +128,6 @@ var velloraPage = (function () {
     keypad.hidden = !shown;
     keypadToggle.setAttribute('aria-pressed', shown ? 'true' : 'false');
     showHint();
-    fit();
   }
 
   // The large print: the game as lines of large text, the reader's (reader.js), in the picture's
@@ -472,7 +471,6 @@ var velloraPage = (function () {
     setHint: function (keys, touch) {
       hint = {keys: keys, touch: touch === undefined ? keys : touch};
       showHint();
-      fit();
     },
     // Resolves when a key has arrived (wake) or after `timeoutMs`; never by itself when negative.
     sleep: function (timeoutMs) {
