@@ -28,6 +28,11 @@ void Handover::requestStop(int signal_number) {
   postWake();
 }
 
+int Handover::stopSignal() {
+  const std::lock_guard lock(mutex_);
+  return stop_signal_;
+}
+
 bool Handover::present(const ScreenSnapshot& screen) {
   const std::lock_guard lock(mutex_);
   if (!serving_) {

@@ -38,6 +38,8 @@ class Handover {
   void stopServing();
   // Any thread: the game is to stop with `signal_number`; the first stop holds.
   void requestStop(int signal_number);
+  // Any thread: the signal of that first stop, or 0.
+  int stopSignal();
 
   // ---- The game's side ----
   // Hands `screen` over to be shown, in place of one not yet taken. False, with nothing handed

@@ -74,6 +74,8 @@ struct Window::Impl final : EventHandler {
   void timeUp() override { bell_sound->closeIfDone(); }
   void eventsFailed() override { serveWithoutEvents(); }
   void displayLost() override;
+  void sayDisplayLost();
+  void untilAnswered(void (*call)(SDL_Window*));
 
   void keyDown(const SDL_KeyboardEvent& key);
   void show(const ScreenSnapshot& screen);
@@ -127,10 +129,31 @@ void Window::Impl::serveWithoutEvents() {
 // The X server went away (it was shut down, or the connection to it broke): as the close button
 // does, this hangs the program up, after one line that says why. Nothing can be shown any more.
 void Window::Impl::displayLost() {
+  sayDisplayLost();
+  serveWithoutEvents();
+}
+
+void Window::Impl::sayDisplayLost() {
   const char* name = std::getenv("DISPLAY");
   writeAll(STDERR_FILENO,
            "vellora: the display " + std::string(name != nullptr ? name : "") + " went away\n");
-  serveWithoutEvents();
+}
+
+// Runs one of SDL's calls that wait for the display's answer (the window mapped, unmapped), unless
+// the display has gone already. A display lost during the wait leaves this thread in it for good,
+// so the program ends there, with the status a lost display gives (a hang-up), or that of the stop
+// asked for before. Nothing else is left to close then: the window has no terminal to give back,
+// and the server's side of it is gone.
+void Window::Impl::untilAnswered(void (*call)(SDL_Window*)) {
+  if (xConnectionLost()) {
+    return;
+  }
+  const EndIfLostMeanwhile ends([this] {
+    sayDisplayLost();
+    const int signal_number = handover.stopSignal();
+    ::_exit(128 + (signal_number != 0 ? signal_number : SIGHUP));
+  });
+  call(window);
 }
 
 void Window::Impl::woken() {
@@ -247,7 +270,7 @@ bool Window::Impl::createWindow() {
     return fail("the window's events cannot be watched");
   }
   SDL_StartTextInput();
-  SDL_ShowWindow(window);
+  untilAnswered(SDL_ShowWindow);
   // Nothing is drawn until the first screen comes; what the window still needs then waits for it
   // (settle).
   settled = false;
@@ -260,7 +283,7 @@ bool Window::Impl::fail(const char* what) {
   writeAll(STDERR_FILENO, std::string("vellora: ") + what + ": " + SDL_GetError() + "\n");
   painter.reset();
   if (window != nullptr) {
-    SDL_DestroyWindow(window);
+    untilAnswered(SDL_DestroyWindow);
     window = nullptr;
   }
   return false;
@@ -294,7 +317,7 @@ void Window::Impl::hideWindow() {
     painter->blank();
   }
   shown.store(false);
-  SDL_HideWindow(window);
+  untilAnswered(SDL_HideWindow);
 }
 
 void Window::Impl::destroyWindow() {
@@ -303,7 +326,7 @@ void Window::Impl::destroyWindow() {
     // SDL waits for a lost server's answer to a destroyed window: the window is only forgotten.
     if (!xConnectionLost()) {
       painter.reset();
-      SDL_DestroyWindow(window);
+      untilAnswered(SDL_DestroyWindow);
     }
     window = nullptr;
   }

@@ -6,12 +6,14 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <utility>
 
 namespace vellora::window {
 
 namespace {
 
 std::atomic<bool> connection_lost{false};
+thread_local EndIfLostMeanwhile* innermost = nullptr;
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 Display* watchedDisplay(SDL_Window* window) {
@@ -31,8 +33,12 @@ int onIoError(Display* /*display*/) {
 }
 
 // Xlib's own ends the program here. Returning leaves the connection marked broken: every later
-// call on it fails at once.
-void onIoErrorExit(Display* /*display*/, void* /*data*/) {}
+// call on it fails at once, except a wait for an answer already under way, which is ended here.
+void onIoErrorExit(Display* /*display*/, void* /*data*/) {
+  if (const EndIfLostMeanwhile* waiting = EndIfLostMeanwhile::current()) {
+    waiting->end();
+  }
+}
 #endif
 
 }  // namespace
@@ -78,6 +84,18 @@ void catchXConnectionLoss(SDL_Window* window) {
 
 bool xConnectionLost() {
   return connection_lost.load();
+}
+
+EndIfLostMeanwhile::EndIfLostMeanwhile(std::function<void()> end) : end_(std::move(end)), outer_(innermost) {
+  innermost = this;
+}
+
+EndIfLostMeanwhile::~EndIfLostMeanwhile() {
+  innermost = outer_;
+}
+
+EndIfLostMeanwhile* EndIfLostMeanwhile::current() {
+  return innermost;
 }
 
 }  // namespace vellora::window

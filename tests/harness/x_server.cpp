@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -77,7 +78,29 @@ void XServer::kill() {
   stop(SIGKILL);
 }
 
-void XServer::stop(int signal_number) {
+void XServer::hang() {
+  closeConnection();
+  ::kill(server_.pid(), SIGSTOP);
+  hung_ = true;
+}
+
+void XServer::holdWindowsBack() const {
+  // Only one client may redirect the root's children: the requests come to this connection, which
+  // never answers them.
+  XSelectInput(connection_->display, DefaultRootWindow(connection_->display), SubstructureRedirectMask);
+  XSync(connection_->display, False);
+}
+
+bool XServer::waitForHeldWindow(std::chrono::milliseconds timeout) const {
+  return pollUntil(
+      [&] {
+        XEvent event;
+        return XCheckTypedEvent(connection_->display, MapRequest, &event) == True;
+      },
+      timeout);
+}
+
+void XServer::closeConnection() {
   if (connection_ != nullptr) {
     if (connection_->display != nullptr) {
       XCloseDisplay(connection_->display);
@@ -85,7 +108,12 @@ void XServer::stop(int signal_number) {
     delete connection_;
     connection_ = nullptr;
   }
-  server_.stop(signal_number);
+}
+
+void XServer::stop(int signal_number) {
+  closeConnection();
+  // A stopped server takes no signal but the one that cannot wait.
+  server_.stop(hung_ ? SIGKILL : signal_number);
 }
 
 Grab XServer::grabScreen() const {

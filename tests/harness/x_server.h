@@ -64,6 +64,14 @@ class XServer {
   // Ends Xvfb at once, as a crash of the display would; the test's own connection closes first.
   // Nothing else of the server can be used afterwards.
   void kill();
+  // Xvfb stops answering, as a display that hangs does, until kill() ends it. The test's own
+  // connection closes first: only kill() is left to call.
+  void hang();
+  // Holds every top-level window's request to be shown, as a window manager that never gets round
+  // to it would: from now on no new window appears.
+  void holdWindowsBack() const;
+  // After holdWindowsBack: waits until a window has asked to be shown.
+  bool waitForHeldWindow(std::chrono::milliseconds timeout = 10s) const;
 
   // Runs xdotool with these arguments on this display and waits for it; true when it succeeded.
   bool xdotool(const std::vector<std::string>& arguments) const;
@@ -71,6 +79,7 @@ class XServer {
  private:
   // Closes the test's own connection, then ends Xvfb with `signal_number` and reaps it.
   void stop(int signal_number);
+  void closeConnection();
   struct Connection;
   int width_;
   int height_;
@@ -78,6 +87,7 @@ class XServer {
   std::string display_;
   std::string failure_;
   Connection* connection_ = nullptr;
+  bool hung_ = false;
 };
 
 }  // namespace vellora::harness

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 
 #include "window/window_fixture.h"
 
@@ -86,6 +87,43 @@ TEST_F(WindowEndings, ALostDisplayIsAHangUp) {
   ASSERT_TRUE(exit.exited) << "still running 1 s after the display went away";
   EXPECT_EQ(exit.code, 129);
   EXPECT_EQ(game->errorOutput(), "vellora: the display " + display + " went away\n");
+}
+
+// A display that goes while the window waits for its answer: Xlib's wait would go round for ever.
+// The program ends all the same, with the status of the ending under way.
+TEST_F(WindowEndings, ADisplayLostInTheMiddleOfAnAnswerStillEndsTheProgram) {
+  if (!startServer()) {
+    return;
+  }
+  {
+    SCOPED_TRACE("it hangs while the window closes for a termination signal, then goes");
+    startGame();
+    const std::vector<Step> to_bet = {kSpace};
+    ASSERT_TRUE(play(to_bet, screensAlong(to_bet)));
+    const std::string display = server->display();
+    server->hang();
+    game->sendSignal(SIGTERM);
+    // Long enough for the closing window to be waiting for the server.
+    std::this_thread::sleep_for(300ms);
+    server->kill();
+    const ExitStatus exit = game->waitExit(2s);
+    ASSERT_TRUE(exit.exited) << "still running 2 s after the display went away";
+    EXPECT_EQ(exit.code, 143);
+    EXPECT_EQ(game->errorOutput(), "vellora: the display " + display + " went away\n");
+  }
+  ASSERT_TRUE(startServer());
+  {
+    SCOPED_TRACE("it goes while the new window waits to be shown");
+    server->holdWindowsBack();
+    startGame();
+    ASSERT_TRUE(server->waitForHeldWindow());
+    const std::string display = server->display();
+    server->kill();
+    const ExitStatus exit = game->waitExit(2s);
+    ASSERT_TRUE(exit.exited) << "still running 2 s after the display went away";
+    EXPECT_EQ(exit.code, 129);
+    EXPECT_EQ(game->errorOutput(), "vellora: the display " + display + " went away\n");
+  }
 }
 
 TEST_F(WindowEndings, NoDisplayToOpenTheWindowOnIsAStartupFailure) {
