@@ -34,7 +34,8 @@ double roundHalfEven(double value) {
   if (fraction < 0.5) {
     return below;
   }
-  return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
+  const double half = below * 0.5;
+  return std::floor(half) == half ? below : below + 1.0;
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #include "tones/tone_synth.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numbers>
+
+#include "tones/sine.h"
 
 namespace vellora {
 
@@ -29,7 +30,7 @@ ToneSynth::ToneSynth(int sample_rate_hz, float level, int block_frames)
       units_per_tick_(static_cast<std::int64_t>(TonePlayer::kTimerCountsPerTick) * sample_rate_hz),
       passband_hz_(kPassbandOfNyquist * sample_rate_hz / 2.0),
       cutoff_hz_(kCutoffOfNyquist * sample_rate_hz / 2.0),
-      ramp_samples_(std::max(1, static_cast<int>(std::lround(kRampSeconds * sample_rate_hz)))) {
+      ramp_samples_(std::max(1, static_cast<int>(kRampSeconds * sample_rate_hz + 0.5))) {
   block_frames_ = static_cast<std::size_t>(std::max(1, block_frames));
   tick_cursor_ = block_frames_;
   // Ticks are kept from the first sample not yet sounded up to the end of the block being ticked:
@@ -42,7 +43,7 @@ ToneSynth::ToneSynth(int sample_rate_hz, float level, int block_frames)
   ramp_.resize(static_cast<std::size_t>(ramp_samples_) + 1);
   for (int i = 0; i <= ramp_samples_; ++i) {
     ramp_[static_cast<std::size_t>(i)] =
-        static_cast<float>(0.5 - 0.5 * std::cos(std::numbers::pi * i / ramp_samples_));
+        static_cast<float>(0.5 - 0.5 * sine::cosCycles(0.5 * i / ramp_samples_));
   }
 }
 
@@ -153,8 +154,7 @@ void ToneSynth::startVoice(std::uint16_t divisor, double phase_cycles) {
     }
     double taper = 1.0;
     if (harmonic_hz > passband_hz_) {
-      taper =
-          0.5 + 0.5 * std::cos(std::numbers::pi * (harmonic_hz - passband_hz_) / (cutoff_hz_ - passband_hz_));
+      taper = 0.5 + 0.5 * sine::cosCycles(0.5 * (harmonic_hz - passband_hz_) / (cutoff_hz_ - passband_hz_));
     }
     amplitude[j] = taper * (4.0 / std::numbers::pi) / k;
     ++voice.harmonics;
@@ -176,7 +176,7 @@ void ToneSynth::renderSamples(std::span<float> out) {
     const double* amplitude = amplitudes(v);
     for (float& sample : out) {
       // sin(k x) for the odd k by the recurrence sin((k + 2) x) = 2 cos(2 x) sin(k x) - sin((k - 2) x).
-      const double s1 = std::sin(2.0 * std::numbers::pi * voice.phase_cycles);
+      const double s1 = sine::sinCycles(voice.phase_cycles);
       const double twice_cos2 = 2.0 * (1.0 - 2.0 * s1 * s1);
       double previous = -s1;
       double current = s1;

@@ -8,8 +8,12 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <numbers>
+#include <random>
 #include <thread>
 #include <vector>
+
+#include "tones/sine.h"
 
 namespace vellora {
 namespace {
@@ -31,6 +35,28 @@ std::vector<float> renderBlocks(ToneSynth& synth, auto& source, std::size_t samp
     synth.render(std::span<float>(out).subspan(at, std::min(block, samples - at)), source);
   }
   return out;
+}
+
+// The harmonics are built from the sine by a recurrence that multiplies its error by the square of
+// the harmonic's number: a sine a few units in the last place off is what keeps them clean. (The
+// library's own answer is off by as much, from the rounding of 2 pi times the cycles.)
+TEST(ToneSynthSine, AgreesWithTheLibraryToAFewUnitsInTheLastPlace) {
+  std::vector<double> cycles;
+  constexpr int kSteps = 1024;
+  for (int i = 0; i <= kSteps; ++i) {  // the entries of a cycle, and either side of them
+    const double at = static_cast<double>(i) / kSteps;
+    cycles.insert(cycles.end(), {at, std::nextafter(at, 0.0), std::nextafter(at, 2.0)});
+  }
+  std::mt19937_64 random(7);
+  std::uniform_real_distribution<double> anywhere(0.0, 1.0);
+  for (int i = 0; i < 100000; ++i) {
+    cycles.push_back(anywhere(random));
+  }
+  for (const double c : cycles) {
+    const double angle = 2.0 * std::numbers::pi * c;
+    ASSERT_NEAR(sine::sinCycles(c), std::sin(angle), 1e-15) << "at " << c << " cycles";
+    ASSERT_NEAR(sine::cosCycles(c), std::cos(angle), 1e-15) << "at " << c << " cycles";
+  }
 }
 
 TEST(ToneSynthTiming, TicksFallOnTheExactSampleWithoutDrift) {
