@@ -137,7 +137,10 @@ struct ChildPlan {
 
   [[noreturn]] void fail(ChildFailure::Step step) const {
     const ChildFailure failure{step, errno};
-    static_cast<void>(::write(report_fd, &failure, sizeof failure));
+    // Nothing is left to tell if even this fails: the parent then sees an exec that never came.
+    if (::write(report_fd, &failure, sizeof failure) < 0) {
+      ::_exit(127);
+    }
     ::_exit(127);
   }
 
