@@ -7,9 +7,9 @@
 //
 //   vellora_bench_window --program PATH [--minimal PATH] [--runs N] [--presses N] [--json FILE]
 //
-// "First frame" is the moment the X server first shows a pixel of the title (the first non-black
-// pixel of the window, read back from the server's screen every millisecond), counted from just
-// before the program is started; besides each full run, both programs are started a few more times
+// "First frame" is the moment the X server first shows a pixel of the title (the first drawing
+// into the window that is not black, as the server reports it: see window_first_frame.h), counted
+// from just before the program is started; besides each full run, both programs are started a few more times
 // in turns, each ended at its first frame, and each of the game's starts is set against the minimal
 // window's start beside it. The CPU is that of all the program's threads over five seconds at
 // the bet question, once the jingle after the title has played and the sound device has closed
@@ -37,8 +37,9 @@
 #include "harness/spawn.h"
 #include "harness/wayland_server.h"
 #include "harness/x_server.h"
-#include "window_echo.h"
 #include "process_memory.h"
+#include "window_echo.h"
+#include "window_first_frame.h"
 #include "window_wayland.h"
 
 namespace {
@@ -55,7 +56,7 @@ constexpr auto kQuietTime = 5s;
 // The jingle (about 1.1 s) and the sound device's second of rest before it closes.
 constexpr auto kAfterTitle = 3s;
 // First-frame starts of each program per run, beside the full runs'.
-constexpr int kFramePairsPerRun = 4;
+constexpr int kFramePairsPerRun = 8;
 
 struct Options {
   std::string program;
@@ -75,23 +76,21 @@ struct Run {
   throw std::runtime_error(what);
 }
 
-double millis(Clock::duration d) {
-  return std::chrono::duration<double, std::milli>(d).count();
-}
-
 // The caller's environment with `extra_env` on top, and no standard streams.
-harness::Child spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
+harness::Command commandFor(const std::vector<std::string>& argv, const std::vector<std::string>& extra_env) {
   harness::Command command;
   command.argv = argv;
   command.environment = extra_env;
   command.fds = {
       {0, harness::Redirect::null()}, {1, harness::Redirect::null()}, {2, harness::Redirect::null()}};
-  try {
-    return harness::Child(command);
-  } catch (const harness::SpawnError& error) {
-    fail(error.what());
-  }
+  return command;
 }
+
+// The X server, and what sees the first frames on it.
+struct Screen {
+  const harness::XServer& server;
+  bench::FirstFrameWatch& frames;
+};
 
 // Whether any pixel of the screen's middle, where a 640 x 480 window is placed, is not black.
 bool anythingShown(const harness::XServer& server) {
@@ -134,21 +133,12 @@ std::uint64_t cpuNanoseconds(pid_t pid) {
 }
 
 // Starts a program on the server and returns when its window first shows a pixel.
-harness::Child startShown(const harness::XServer& server, const std::vector<std::string>& argv, Run& run) {
-  const auto started = Clock::now();
-  harness::Child child = spawn(argv, {"DISPLAY=" + server.display()});
-  while (!anythingShown(server)) {
-    if (!child.running()) {
-      fail(argv[0] + " ended before it showed a window");
-    }
-    if (Clock::now() - started > 10s) {
-      child.stop(SIGKILL);
-      fail("no window from " + argv[0] + " within 10 s");
-    }
-    std::this_thread::sleep_for(1ms);
+harness::Child startShown(const Screen& screen, const std::vector<std::string>& argv, Run& run) {
+  try {
+    return screen.frames.start(commandFor(argv, {"DISPLAY=" + screen.server.display()}), run.first_frame_ms);
+  } catch (const harness::SpawnError& error) {
+    fail(error.what());
   }
-  run.first_frame_ms = millis(Clock::now() - started);
-  return child;
 }
 
 // Waits for the screen to be black again, once a window has gone.
@@ -160,27 +150,31 @@ void waitCleared(const harness::XServer& server) {
 }
 
 // Only the first frame: the program is ended as soon as it is shown.
-double firstFrameOnly(const harness::XServer& server, const std::vector<std::string>& argv) {
+double firstFrameOnly(const Screen& screen, const std::vector<std::string>& argv) {
   Run run;
-  startShown(server, argv, run).stop(SIGTERM);
-  waitCleared(server);
+  startShown(screen, argv, run).stop(SIGTERM);
+  waitCleared(screen.server);
   return run.first_frame_ms;
 }
 
 // The minimal window, with the game's sound device, which opens after the frame.
-Run measureMinimal(const harness::XServer& server, const Options& options) {
+Run measureMinimal(const Screen& screen, const Options& options) {
   Run run;
-  harness::Child window = startShown(server, {options.minimal, "--sound"}, run);
-  std::this_thread::sleep_for(1s);
+  harness::Child window = startShown(screen, {options.minimal, "--sound"}, run);
+  // Its sound plays as long as the game's has when the game's is read: the sound server's pool of
+  // memory shared with the program grows for the first two seconds or so of sound (by 20 to 150 KB
+  // at one second, from one start to the next), and the game's has reached its size.
+  std::this_thread::sleep_for(kAfterTitle);
   run.peak_rss_mb = bench::peakRssMb(window.pid());
   window.stop(SIGTERM);
-  waitCleared(server);
+  waitCleared(screen.server);
   return run;
 }
 
-Run measure(const harness::XServer& server, const Options& options) {
+Run measure(const Screen& screen, const Options& options) {
+  const harness::XServer& server = screen.server;
   Run run;
-  harness::Child game = startShown(server, {options.program, "--window"}, run);
+  harness::Child game = startShown(screen, {options.program, "--window"}, run);
 
   // Past the title; the bet question waits.
   std::this_thread::sleep_for(300ms);
@@ -267,6 +261,8 @@ int main(int argc, char** argv) {
     if (!server.failure().empty()) {
       fail(server.failure());
     }
+    bench::FirstFrameWatch watch(server.display());
+    const Screen screen{server, watch};
     // In turns, so that both see the same machine at the same time. The first frame varies by
     // several milliseconds from one start to the next, so each run adds more starts of both, in
     // alternating order, that are ended at their first frame.
@@ -277,18 +273,18 @@ int main(int argc, char** argv) {
     const std::vector<std::string> game_argv{options.program, "--window"};
     const std::vector<std::string> minimal_argv{options.minimal, "--sound"};
     for (int i = 0; i < options.runs; ++i) {
-      runs.push_back(measure(server, options));
+      runs.push_back(measure(screen, options));
       frames.push_back(runs.back().first_frame_ms);
       if (!options.minimal.empty()) {
-        minimal_runs.push_back(measureMinimal(server, options));
+        minimal_runs.push_back(measureMinimal(screen, options));
         minimal_frames.push_back(minimal_runs.back().first_frame_ms);
         for (int pair = 0; pair < kFramePairsPerRun; ++pair) {
           if (pair % 2 == 0) {
-            minimal_frames.push_back(firstFrameOnly(server, minimal_argv));
-            frames.push_back(firstFrameOnly(server, game_argv));
+            minimal_frames.push_back(firstFrameOnly(screen, minimal_argv));
+            frames.push_back(firstFrameOnly(screen, game_argv));
           } else {
-            frames.push_back(firstFrameOnly(server, game_argv));
-            minimal_frames.push_back(firstFrameOnly(server, minimal_argv));
+            frames.push_back(firstFrameOnly(screen, game_argv));
+            minimal_frames.push_back(firstFrameOnly(screen, minimal_argv));
           }
         }
       }

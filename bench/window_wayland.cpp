@@ -105,7 +105,8 @@ Start measureStart(harness::WaylandServer& server, WindowEvents& events, const s
     server.wtype({"-k", "space"});
     std::this_thread::sleep_for(kAfterTitle);
   } else {
-    std::this_thread::sleep_for(1s);
+    // As long as the game's sound has played when its memory is read (see window_bench.cpp).
+    std::this_thread::sleep_for(kAfterTitle);
   }
   if (!child.running()) {
     fail(argv[0] + " ended on its own on Wayland, with status " + std::to_string(child.wait(0ms).code));
@@ -119,7 +120,12 @@ Start measureStart(harness::WaylandServer& server, WindowEvents& events, const s
 }  // namespace
 
 WaylandFigures measureOnWayland(const std::string& program, const std::string& minimal, int runs) {
-  harness::WaylandServer server({});
+  // Floating, each window keeps the size it asks for, as on the X server with no window manager:
+  // tiled, the game's would fill the output and paint all of it, while the minimal window's
+  // picture stays 640 x 480 and is stretched.
+  harness::WaylandServer::Options options;
+  options.floating = true;
+  harness::WaylandServer server(options);
   if (!server.failure().empty()) {
     fail(server.failure());
   }
