@@ -9,9 +9,9 @@
 //
 // "First frame" is the moment the X server first shows a pixel of the title (the first drawing
 // into the window that is not black, as the server reports it: see window_first_frame.h), counted
-// from just before the program is started; besides each full run, both programs are started a few more times
-// in turns, each ended at its first frame, and each of the game's starts is set against the minimal
-// window's start beside it. The CPU is that of all the program's threads over five seconds at
+// from just before the program is started; besides each full run, both programs are started a few
+// more times in turns, each ended at its first frame, and each of the game's starts is set against
+// the minimal window's start beside it. The CPU is that of all the program's threads over five seconds at
 // the bet question, once the jingle after the title has played and the sound device has closed
 // again. "Key to picture" runs from a key sent with XTest to the X damage of the echoed cell (see
 // window_echo.h). The program inherits the environment, so SDL_AUDIODRIVER or a sound server chosen

@@ -40,9 +40,12 @@ constexpr double tableEntry(int i) {
   const int quadrant = (i / kQuarter) % 4;
   const int within = i % kQuarter;
   const double step = 2.0 * std::numbers::pi / kSteps;
-  // sin of the angle within the quadrant, and the cosine, each from the smaller of its two series.
-  const double s = within <= kQuarter / 2 ? seriesSin(within * step) : seriesCos((kQuarter - within) * step);
-  const double c = within <= kQuarter / 2 ? seriesCos(within * step) : seriesSin((kQuarter - within) * step);
+  // sin of the angle within the quadrant, and the cosine, each from the series of the smaller angle:
+  // past the eighth, sine and cosine of the rest of the quadrant.
+  const bool first_eighth = within <= kQuarter / 2;
+  const double angle = (first_eighth ? within : kQuarter - within) * step;
+  const double s = first_eighth ? seriesSin(angle) : seriesCos(angle);
+  const double c = first_eighth ? seriesCos(angle) : seriesSin(angle);
   switch (quadrant) {
     case 0:
       return s;

@@ -139,7 +139,6 @@ struct ChildPlan {
     const ChildFailure failure{step, errno};
     // Nothing is left to tell if even this fails: the parent then sees an exec that never came.
     if (::write(report_fd, &failure, sizeof failure) < 0) {
-      ::_exit(127);
     }
     ::_exit(127);
   }
